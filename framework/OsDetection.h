@@ -1,0 +1,6 @@
+// Recognising the Linux distribution from its release file.
+#pragma once
+
+class CBaseCmp;
+
+void DetectOperatingSystem(CBaseCmp& component);  // sets os_name of info

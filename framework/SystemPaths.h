@@ -1,0 +1,26 @@
+// The fixed paths and file names of the system. Production code takes them from here only,
+// never from the environment; tests reach them through the sandbox.
+#pragma once
+
+namespace paths {
+
+inline constexpr char kLogDirectory[] = "/var/zrk";
+inline constexpr char kLogFile[] = "/var/zrk/Component.log";
+inline constexpr char kReferenceFile[] = "reference.xml";  // in the working directory
+
+inline constexpr char kRedHatRelease[] = "/etc/redhat-release";
+inline constexpr char kSuseRelease[] = "/etc/SuSE-release";
+
+inline constexpr char kHbaConf[] = "/etc/hba.conf";
+inline constexpr char kSysRoot[] = "/sys";
+inline constexpr char kPciDevices[] = "/sys/bus/pci/devices";
+
+// Vendor extension libraries, tried in this order.
+inline constexpr const char* kQLogicExtensionLibraries[] = {
+    "/usr/lib/libqlsdm.so", "/usr/lib64/libqlsdm-x86_64.so", "/lib/cim/libqlsdm.so"};
+inline constexpr const char* kEmulexExtensionLibraries[] = {
+    "/usr/lib/libemsdm.so", "/usr/lib64/libemsdm.so", "/lib/cim/libemsdm.so"};
+inline constexpr const char* kBrocadeExtensionLibraries[] = {
+    "/usr/lib/bfahbaapi.so", "/usr/lib64/bfahbaapi.so", "/lib/cim/bfahbaapi.so"};
+
+}  // namespace paths

@@ -1,0 +1,39 @@
+// The state of one pattern run over one input: whole matches, searches, groups, templates.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "regex/Pattern.h"
+
+template <class CharT>
+class BasicMatcher {
+ public:
+  using String = std::basic_string<CharT>;
+
+  bool matchWhole();
+  bool findFirst();
+  bool findNext();
+  String groupText(int index) const;
+  std::vector<String> groupTexts(bool includeWhole) const;
+  int groupStart(int index) const;
+  int groupEnd(int index) const;
+  std::vector<String> collectMatches();
+  String expandTemplate(const String& templ) const;
+  void rewind();
+  void assignInput(const String& subject);
+  const String& inputText() const;
+  unsigned long modeFlags() const;
+  void clearGroupState();
+
+  ~BasicMatcher();
+
+  // The per-match state below is the engine's own.
+ private:
+};
+
+using Matcher = BasicMatcher<char>;
+using UMatcher = BasicMatcher<wchar_t>;
+
+extern template class BasicMatcher<char>;
+extern template class BasicMatcher<wchar_t>;

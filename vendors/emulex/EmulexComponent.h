@@ -1,0 +1,22 @@
+// The Emulex component: discovers adapters through the Emulex flash kit's query and flashes
+// them with the same kit.
+#pragma once
+
+#include <string>
+
+#include "framework/CBaseCmp.h"
+
+namespace EmulexComp {
+
+class CComponent : public CBaseCmp {
+ public:
+  CComponent() = default;
+  ~CComponent() override = default;
+
+  bool Discover() override;
+  std::wstring NormalizeVersion(std::wstring text) override;
+  int PrepareKit() override;
+  int Flash() override;
+};
+
+}  // namespace EmulexComp
