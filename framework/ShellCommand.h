@@ -1,7 +1,14 @@
-// Running a command through the shell and capturing what it prints.
+// Running commands through the shell and handling what they print.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Everything the command wrote to its standard output, or "ERROR" if it could not be started.
 std::string RunCommand(const std::string& command);
+
+// The captured text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// " 1>> LOG 2>> LOG 3>> LOG": appends a tool's three output descriptors to the component log.
+std::string LogRedirections();

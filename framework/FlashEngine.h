@@ -1,0 +1,19 @@
+// Running a vendor's flash tool: the two log lines around it and its exit code.
+#pragma once
+
+#include <string>
+
+class ComponentLog;
+
+struct FlashToolResult {
+  bool started = false;  // false when the shell could not be started at all
+  // The tool's own exit code when it exited, 128 + the signal number when a signal ended it
+  // (the shell's convention), 255 when it could not be started. A tool killed by a signal is
+  // thus never read as exit code 0.
+  int exitCode = 255;
+};
+
+// Logs "Executing flash engine: " shownCommand, runs command with system(), logs
+// "Flash Engine exit code: " and the code.
+FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
+                               const std::string& command);
