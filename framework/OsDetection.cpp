@@ -1,0 +1,57 @@
+// The distribution word comes from the first release-file pattern that matches the whole file.
+#include "framework/OsDetection.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "framework/CBaseCmp.h"
+#include "framework/ShellCommand.h"
+#include "framework/SystemPaths.h"
+#include "regex/Pattern.h"
+
+namespace {
+
+struct ReleasePattern {
+  const char* pattern;
+  const wchar_t* word;
+};
+
+// Table order matters: the first match wins.
+constexpr ReleasePattern kRedHatPatterns[] = {
+    {"Red Hat Enterprise Linux.*release 4.*", L"rhel4"},
+    {"Red Hat Enterprise Linux.*release 5.*", L"rhel5"},
+    {"Red Hat Enterprise Linux.*release 6.*", L"rhel6"},
+};
+
+constexpr ReleasePattern kSusePatterns[] = {
+    {"SUSE Linux Enterprise Server 10.*", L"sles10"},
+    {"SUSE Linux Enterprise Server 11.*", L"sles11"},
+};
+
+bool Exists(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0;
+}
+
+template <std::size_t N>
+void MatchReleaseFile(CBaseCmp& component, const char* path, const ReleasePattern (&table)[N]) {
+  const std::string text = RunCommand(std::string("cat ") + path);
+  // DotAll lets the trailing ".*" run over the lines after the first.
+  for (const ReleasePattern& entry : table) {
+    if (Pattern::matches(entry.pattern, text, Pattern::DotAll | Pattern::MultiLine)) {
+      component.info.os_name = entry.word;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void DetectOperatingSystem(CBaseCmp& component) {
+  // The Red Hat file is preferred: when it exists the SUSE file is never read.
+  if (Exists(paths::kRedHatRelease))
+    MatchReleaseFile(component, paths::kRedHatRelease, kRedHatPatterns);
+  else if (Exists(paths::kSuseRelease))
+    MatchReleaseFile(component, paths::kSuseRelease, kSusePatterns);
+}

@@ -1,0 +1,93 @@
+// Version texts are compared part by part: numeric parts by value, all others as texts.
+#include "framework/VersionCompare.h"
+
+#include <climits>
+#include <cwchar>
+
+#include "framework/CBaseCmp.h"
+#include "regex/Pattern.h"
+
+namespace {
+
+bool IsNumericPart(const std::wstring& part) {
+  return UPattern::matches(L"\\d+", part, 0);
+}
+
+// Decimal value of a part of digits; values beyond 32 bits saturate rather than wrap, so
+// a huge part still counts as higher than any ordinary one.
+long long PartValue(const std::wstring& part) {
+  long long value = 0;
+  for (wchar_t c : part) {
+    if (c < L'0' || c > L'9') continue;  // only ASCII digits carry a value
+    value = value * 10 + (c - L'0');
+    if (value >= INT_MAX) return INT_MAX;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separator) {
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (std::size_t p = text.find(separator, start); p != std::wstring::npos;
+       p = text.find(separator, start)) {
+    parts.push_back(text.substr(start, p - start));
+    start = p + 1;
+  }
+  if (start < text.size()) parts.push_back(text.substr(start));
+  return parts;
+}
+
+int ComparePartLists(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (i >= b.size()) return 1;
+    if (IsNumericPart(a[i]) && IsNumericPart(b[i])) {
+      const long long va = PartValue(a[i]);
+      const long long vb = PartValue(b[i]);
+      if (va < vb) return -1;
+      if (va > vb) return 1;
+      continue;
+    }
+    const int order = std::wcscmp(a[i].c_str(), b[i].c_str());
+    if (order < 0) return -1;
+    if (order > 0) return 1;
+  }
+  return b.size() > a.size() ? -1 : 0;
+}
+
+std::wstring ActionWord(int comparison) {
+  switch (comparison) {
+    case 1:
+      return L"upgrade";
+    case -1:
+      return L"downgrade";
+    case 0:
+      return L"rewrite";
+    default:
+      return L"unknown";
+  }
+}
+
+int CBaseCmp::CompareVersions(std::wstring a, std::wstring b) const {
+  return ComparePartLists(SplitVersion(a, L'.'), SplitVersion(b, L'.'));
+}
+
+int CBaseCmp::OverallAction() const {
+  enum : int { kUpgrade = 1, kRewrite = 2, kDowngrade = 4 };
+  int flags = 0;
+  for (const AdapterEntry& adapter : info.adapters) {
+    for (const FirmwareItem& item : adapter.fw_items) {
+      if (item.action == L"downgrade")
+        flags |= kDowngrade;
+      else if (item.action == L"rewrite")
+        flags |= kRewrite;
+      else if (item.action == L"upgrade")
+        flags |= kUpgrade;
+    }
+  }
+  if (flags & kUpgrade) return 1;
+  if (flags & kDowngrade) return 4;
+  if (flags & kRewrite) return 2;
+  return 0;
+}
