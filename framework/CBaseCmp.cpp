@@ -1,1 +1,78 @@
-// Scaffolding; replaced by the implementation.
+#include "framework/CBaseCmp.h"
+
+#include <strings.h>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+#include "framework/TextConversion.h"
+
+CBaseCmp::CBaseCmp() = default;  // the log member creates the log directory and file
+
+CBaseCmp::~CBaseCmp() = default;
+
+bool CBaseCmp::Discover() {
+  DiscoverHbaAdapters(hbaRecords);
+  if (hbaRecords.empty()) {
+    log.Write("WARNING! : No supported adapters found.\n");
+    return false;
+  }
+  info.type = reference.devices.empty() ? std::wstring() : reference.devices.front().type;
+  info.alt_name.clear();
+  info.version.clear();
+  info.takes_effect.clear();
+  BuildAdapterList();
+  return true;
+}
+
+std::wstring CBaseCmp::NormalizeVersion(std::wstring text) {
+  return text;
+}
+
+void CBaseCmp::BuildAdapterList() {}
+
+int CBaseCmp::PrepareKit() {
+  return 0;
+}
+
+int CBaseCmp::Flash() {
+  return 0;
+}
+
+int CBaseCmp::FindReferenceDevice(const std::wstring& deviceId) {
+  const auto& devices = reference.devices;
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    if (wcscasecmp(devices[i].device_id.c_str(), deviceId.c_str()) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+bool CBaseCmp::HasAdapters() const {
+  return !info.adapters.empty();
+}
+
+namespace {
+
+// The record's texts are fixed-size fields; never read past one that lacks its NUL.
+std::string FieldText(const char (&field)[256]) {
+  return std::string(field, strnlen(field, sizeof field));
+}
+
+}  // namespace
+
+std::wstring CBaseCmp::FormatDeviceId(std::size_t index) const {
+  if (index >= hbaRecords.size() || hbaRecords[index] == nullptr) return std::wstring();
+  const HbaAdapterRecord& record = *hbaRecords[index];
+  std::string text;
+  const std::string pciId = FieldText(record.pci_id);
+  if (strcasecmp(pciId.c_str(), "N/A") != 0) text = pciId;
+  const std::string subsystemId = FieldText(record.subsystem_id);
+  if (strcasecmp(subsystemId.c_str(), "N/A") != 0) text += subsystemId;
+  for (std::size_t position = 4; position < text.size(); position += 5) text.insert(position, ".");
+  return WidenBytes(text);
+}
+
+std::wstring CBaseCmp::ToUpper(const std::wstring& text) {
+  std::wstring result(text);
+  for (wchar_t& c : result) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  return result;
+}

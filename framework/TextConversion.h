@@ -1,8 +1,13 @@
-// The three conversions between narrow and wide text; each call site uses the one its rule names.
+// The conversions between narrow and wide text; each call site uses the one its rule names.
 #pragma once
 
 #include <string>
 
-std::wstring ToWide(const std::string& text);        // platform multibyte conversion
-std::wstring WidenBytes(const std::string& text);    // one character per byte, bytes as signed
-std::string NarrowChars(const std::wstring& text);   // one byte per character, low 8 bits
+std::wstring ToWide(const std::string& text);       // platform multibyte conversion
+std::wstring WidenBytes(const std::string& text);   // one character per byte, bytes as signed
+std::string NarrowChars(const std::wstring& text);  // one byte per character, low 8 bits
+
+// The way back for text meant to be shown or logged: each character in its multibyte form in
+// the current locale; one the locale cannot encode is written as its byte when it is one
+// (so text widened byte by byte comes back unchanged), else as "?".
+std::string ToMultibyte(const std::wstring& text);

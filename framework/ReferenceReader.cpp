@@ -1,0 +1,140 @@
+#include "framework/ReferenceReader.h"
+
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/SystemPaths.h"
+#include "framework/TextConversion.h"
+
+namespace {
+
+// A package's reference file is a few kilobytes; anything far beyond is not one.
+constexpr off_t kMaxReferenceBytes = 16 * 1024 * 1024;
+
+bool IsNamed(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// Reads the whole file, refusing anything but a regular file of sensible size; opened without
+// blocking so that a FIFO in its place cannot hang the run.
+bool ReadReferenceFile(std::string& content) {
+  int fd = open(paths::kReferenceFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+            status.st_size <= kMaxReferenceBytes;
+  if (ok) {
+    // The file may have grown since fstat: read one byte past the limit to notice.
+    content.resize(static_cast<std::size_t>(kMaxReferenceBytes) + 1);
+    std::size_t total = 0;
+    while (total < content.size()) {
+      ssize_t n = read(fd, content.data() + total, content.size() - total);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      total += static_cast<std::size_t>(n);
+    }
+    content.resize(total);
+    ok = ok && total > 0 && total <= static_cast<std::size_t>(kMaxReferenceBytes);
+  }
+  close(fd);
+  return ok;
+}
+
+// The first child, if it is a CDATA section, gives the text; anything else leaves it as is.
+void ReadCdataPath(const xmlNode* element, std::wstring& path) {
+  const xmlNode* first = element->children;
+  if (first != nullptr && first->type == XML_CDATA_SECTION_NODE && first->content != nullptr)
+    path = WidenBytes(reinterpret_cast<const char*>(first->content));
+}
+
+ReferenceDevice ReadDevice(xmlNode* element) {
+  ReferenceDevice device;
+  struct Field {
+    const char* name;
+    std::wstring ReferenceDevice::*member;
+  };
+  static const Field kFields[] = {
+      {"type", &ReferenceDevice::type},         {"device_id", &ReferenceDevice::device_id},
+      {"model", &ReferenceDevice::model},       {"firmware", &ReferenceDevice::firmware},
+      {"bios", &ReferenceDevice::bios},         {"boot", &ReferenceDevice::boot},
+      {"duration", &ReferenceDevice::duration},
+  };
+  for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+    for (const Field& field : kFields) {
+      if (!IsNamed(child, field.name)) continue;
+      device.*field.member = GetAttributeValue(child, "value");
+      if (field.member == &ReferenceDevice::bios && device.bios.empty()) device.bios_present = 0;
+    }
+  }
+  return device;
+}
+
+void ReadDevices(xmlNode* element, ReferenceData& reference) {
+  for (xmlNode* child = element->children; child != nullptr; child = child->next)
+    if (IsNamed(child, "device")) reference.devices.push_back(ReadDevice(child));
+}
+
+// Nothing outside the file itself is ever fetched: no DTD, no external entity, no network.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+  return nullptr;
+}
+
+}  // namespace
+
+std::wstring GetAttributeValue(xmlNode* element, const char* name) {
+  std::wstring value;
+  if (element == nullptr) return value;
+  for (xmlAttr* attribute = element->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    if (attribute->type != XML_ATTRIBUTE_NODE || attribute->name == nullptr ||
+        std::strcmp(reinterpret_cast<const char*>(attribute->name), name) != 0)
+      continue;
+    xmlChar* text = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute));
+    value = text != nullptr ? WidenBytes(reinterpret_cast<const char*>(text)) : std::wstring();
+    xmlFree(text);
+  }
+  return value;
+}
+
+bool LoadReference(ReferenceData& reference) {
+  std::string content;
+  if (!ReadReferenceFile(content)) return false;
+
+  xmlInitParser();
+  xmlExternalEntityLoader previousLoader = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(RefuseExternalEntity);
+  xmlDocPtr doc = xmlReadMemory(content.data(), static_cast<int>(content.size()),
+                                paths::kReferenceFile, nullptr, XML_PARSE_NONET);
+  xmlSetExternalEntityLoader(previousLoader);
+  if (doc == nullptr) return false;
+
+  // One cursor over the top level; the root element's name descends into its children, all of
+  // them from the first, so that a file without whitespace keeps its first element.
+  xmlNode* cursor = doc->children;
+  while (cursor != nullptr) {
+    if (IsNamed(cursor, "kovra_fchba_reference")) {
+      cursor = cursor->children;
+      continue;
+    }
+    if (IsNamed(cursor, "discovery_app_path"))
+      ReadCdataPath(cursor, reference.discovery_app_path);
+    else if (IsNamed(cursor, "installer_app_path"))
+      ReadCdataPath(cursor, reference.installer_app_path);
+    else if (IsNamed(cursor, "devices"))
+      ReadDevices(cursor, reference);
+    cursor = cursor->next;
+  }
+  xmlFreeDoc(doc);
+  // The library's global state stays: the report writer uses it later in the same run.
+  return true;
+}

@@ -1,0 +1,90 @@
+#include "framework/RunSequence.h"
+
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+
+#include "framework/CBaseCmp.h"
+#include "framework/OsDetection.h"
+#include "framework/ReferenceReader.h"
+
+namespace {
+
+bool IsOneOf(const char* argument, std::initializer_list<const char*> words) {
+  for (const char* word : words)
+    if (std::strcmp(argument, word) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int ParseCommandLine(CBaseCmp& component, int argc, char** argv) {
+  // argv[0] is examined like every other argument, and the argument after /d is examined
+  // again in its own turn: callers may rely on both.
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument == nullptr) continue;
+    if (IsOneOf(argument, {"/s", "-s"})) {
+      component.silent = true;
+      component.log.consoleOff = true;
+    } else if (IsOneOf(argument, {"/f", "-f", "/e", "-e", "/g", "-g"})) {
+      component.force = true;
+    } else if (IsOneOf(argument, {"/h", "-h"})) {
+      PrintUsage();
+      return 2;
+    } else if (IsOneOf(argument, {"/d", "-d"})) {
+      component.discovery = true;
+      if (i + 1 >= argc || argv[i + 1] == nullptr) {
+        PrintUsage();
+        return 0;
+      }
+      component.discoveryOutputPath = argv[i + 1];
+    }
+  }
+  return 1;
+}
+
+void PrintUsage() {
+  std::cout << "QNXXXXXX.fwpak [options]" << std::endl;
+  std::cout << "    options" << std::endl;
+  std::cout << "    --------------------------" << std::endl;
+  std::cout << "    /f = Force the installation" << std::endl;
+  std::cout << "    /s = Execute silently" << std::endl;
+  std::cout << "    /d [path] = Perform self-discovery and output to [path]" << std::endl;
+}
+
+int Run(CBaseCmp& component) {
+  ComponentLog& log = component.log;
+  log.Write("---------------------------------------------------\n");
+  log.Write("Loading references...");
+  if (!LoadReference(component.reference)) {
+    log.Write("FAILED!\n");
+    return 7;
+  }
+  log.Write("done.\n");
+  log.Write("Performing discovery...\n");
+  DetectOperatingSystem(component);
+  if (!component.Discover()) return 7;
+
+  if (component.discovery) {
+    log.Write("Generating self-discovery XML...");
+    if (!component.WriteDiscoveryReport()) log.Write("FAILED!\n");
+    log.Write("done.\n");
+    return 3;
+  }
+
+  if (component.OverallAction() != 1 && !component.force) {
+    log.Write(
+        "NOTICE : No operation was done. Firmware is upto date or greater than the available "
+        "version\n");
+    return 2;
+  }
+  if (!component.HasAdapters()) {
+    log.Write("ERROR! : No supported hardware was found.\n");
+    return 4;
+  }
+  log.Write("Performing flash -- DO NOT INTERRUPT!\n");
+  const int code = component.Flash();
+  log.Write("Flash complete [").Write(static_cast<std::int32_t>(code)).Write("]\n");
+  return code;
+}

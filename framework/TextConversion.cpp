@@ -1,0 +1,50 @@
+#include "framework/TextConversion.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+#include <vector>
+
+std::wstring ToWide(const std::string& text) {
+  // The text is taken up to its first NUL, as the platform conversion sees it.
+  std::vector<wchar_t> buffer(text.size() + 1, L'\0');
+  // On an invalid sequence the characters before it are already in the buffer.
+  std::mbstowcs(buffer.data(), text.c_str(), text.size());
+  return std::wstring(buffer.data());
+}
+
+std::wstring WidenBytes(const std::string& text) {
+  std::wstring result;
+  result.reserve(text.size());
+  for (char byte : text) result.push_back(static_cast<wchar_t>(static_cast<signed char>(byte)));
+  return result;
+}
+
+std::string NarrowChars(const std::wstring& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (wchar_t c : text)
+    result.push_back(
+        static_cast<char>(static_cast<unsigned char>(static_cast<unsigned>(c) & 0xFF)));
+  return result;
+}
+
+std::string ToMultibyte(const std::wstring& text) {
+  std::string result;
+  result.reserve(text.size());
+  std::mbstate_t state{};
+  char piece[MB_LEN_MAX];
+  for (wchar_t c : text) {
+    std::size_t n = std::wcrtomb(piece, c, &state);
+    if (n != static_cast<std::size_t>(-1)) {
+      result.append(piece, n);
+      continue;
+    }
+    state = std::mbstate_t{};
+    if (c >= -128 && c <= 255)
+      result.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));
+    else
+      result.push_back('?');
+  }
+  return result;
+}
