@@ -14,10 +14,67 @@ const xmlChar* Xml(const char* text) {
   return reinterpret_cast<const xmlChar*>(text);
 }
 
+// Length of the well-formed UTF-8 sequence of an XML character at pos, or 0 if there is none.
+std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t pos) {
+  const unsigned char lead = bytes[pos];
+  std::size_t length;
+  char32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - pos < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = bytes[pos + i];
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (length == 3 && code < 0x800) return 0;  // overlong
+  if (length == 4 && code < 0x10000) return 0;
+  if (code >= 0xD800 && code <= 0xDFFF) return 0;
+  if (code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF) return 0;
+  return length;
+}
+
+// The library takes attribute values as UTF-8 and writes them out unchecked: a stray byte
+// above 0x7F swallows the bytes after it, and a control character makes the document
+// unreadable. Well-formed UTF-8 passes unchanged, any other byte above 0x7F stands for the
+// character of the same code, and control characters that XML cannot hold become U+FFFD.
+std::string XmlValue(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = bytes[i];
+    if (c < 0x80) {
+      if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+        out += static_cast<char>(c);
+      else
+        out += "\xEF\xBF\xBD";
+      ++i;
+    } else if (const std::size_t length = Utf8SequenceLength(bytes, i)) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    }
+  }
+  return out;
+}
+
 // Every element of the report carries its data in a "value" attribute, present even when empty.
 void AddValue(xmlNodePtr parent, const char* name, const std::wstring& value) {
   xmlNodePtr node = xmlNewChild(parent, nullptr, Xml(name), nullptr);
-  const std::string bytes = NarrowChars(value);
+  const std::string bytes = XmlValue(NarrowChars(value));
   xmlNewProp(node, Xml("value"), Xml(bytes.c_str()));
 }
 
@@ -59,7 +116,8 @@ bool CBaseCmp::WriteDiscoveryReport() {
   xmlNodePtr devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
   for (const AdapterEntry& adapter : info.adapters) AddDevice(devices, adapter);
 
-  // A report that was not written must not be announced as done.
+  // A report that was not written (missing folder, no permission, full disk) must not be
+  // announced as done.
   const int written = xmlSaveFormatFile(discoveryOutputPath.c_str(), doc, 1);
   xmlFreeDoc(doc);
   return written >= 0;

@@ -1,0 +1,89 @@
+// CompareVersions and OverallAction on a real component (its construction creates the log).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/CBaseCmp.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(CompareVersionsTest, Table) {
+  ASSERT_TRUE(testsupport::InSandbox());
+  CBaseCmp component;
+  const struct {
+    const wchar_t* a;
+    const wchar_t* b;
+    int expected;
+  } cases[] = {
+      {L"2.0.1", L"2.0.1", 0},
+      {L"2.0.10", L"2.0.9", 1},  // numeric parts compare by value
+      {L"2.0.9", L"2.0.10", -1},
+      {L"1.10", L"1.9", 1},
+      {L"01", L"1", 0},
+      {L"2.0", L"2.0.0", -1},  // more parts win, even zero parts
+      {L"2.0.0", L"2.0", 1},
+      {L"1.2", L"1.2.0", -1},
+      {L"", L"", 0},
+      {L"", L"1", -1},
+      {L"1", L"", 1},
+      {L"1.2.", L"1.2", 0},     // a trailing dot adds no part
+      {L"1..2", L"1.0.2", -1},  // the empty part is a text and sorts first
+      {L".5", L"0.5", -1},
+      {L"7.10a", L"7.9", -1},  // "10a" is not numeric: text order, '1' before '9'
+      {L"2a", L"10", 1},       // text order, '2' after '1'
+      {L"10", L"2a", -1},
+      {L"2.a", L"2.B", 1},  // case-sensitive code order
+      {L"2.B", L"2.a", -1},
+      {L"2.a", L"2.a", 0},
+      {L"11.2.156.27", L"11.2.156.27", 0},
+      {L"2.10A4", L"2.10A3", 1},
+      {L"2147483648", L"2147483647", 0},  // saturates
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.a)) + " vs " +
+                 testing::PrintToString(std::wstring(c.b)));
+    EXPECT_EQ(component.CompareVersions(c.a, c.b), c.expected);
+  }
+}
+
+TEST(OverallActionTest, Table) {
+  ASSERT_TRUE(testsupport::InSandbox());
+  using Adapters = std::vector<std::vector<std::wstring>>;  // action words per adapter
+  const struct {
+    Adapters adapters;
+    int expected;
+  } cases[] = {
+      {{}, 0},
+      {{{}}, 0},  // an adapter without items
+      {{{L"rewrite", L"downgrade"}}, 4},
+      {{{L"rewrite", L"upgrade"}}, 1},
+      {{{L"downgrade", L"upgrade", L"rewrite"}}, 1},
+      {{{L"rewrite"}}, 2},
+      {{{L"downgrade"}}, 4},
+      {{{L"unknown"}}, 0},
+      {{{L"Upgrade"}}, 0},  // exact, case-sensitive
+      {{{L"upgrade "}}, 0},
+      {{{L"no"}, {L""}}, 0},
+      {{{L"rewrite"}, {}, {L"upgrade"}}, 1},  // any adapter counts
+      {{{L"unknown", L"rewrite"}, {L"downgrade"}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.adapters));
+    CBaseCmp component;
+    for (const auto& words : c.adapters) {
+      AdapterEntry adapter;
+      for (const auto& word : words) {
+        FirmwareItem item;
+        item.action = word;
+        item.shared = L"no";
+        adapter.fw_items.push_back(item);
+      }
+      component.info.adapters.push_back(adapter);
+    }
+    EXPECT_EQ(component.OverallAction(), c.expected);
+  }
+}
+
+}  // namespace
