@@ -1,1 +1,114 @@
-// Scaffolding; replaced by the implementation.
+#include "vendors/brocade/BrocadeComponent.h"
+
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "framework/FlashEngine.h"
+#include "framework/ShellCommand.h"
+#include "framework/TextConversion.h"
+#include "framework/VersionCompare.h"
+#include "regex/Matcher.h"
+#include "regex/Pattern.h"
+
+namespace BrocadeComp {
+
+namespace {
+
+constexpr char kFlashCommand[] = "./bcu_bootupdate boot --update bfa_boot_fw -a";
+// The tool runs as root: executable for everyone, writable by its owner only.
+constexpr char kChmodTool[] = "chmod 755 ./bcu_bootupdate";
+
+// Group 1 of a whole match of the wide pattern over the text, or false.
+bool MatchWhole(const wchar_t* patternText, const std::wstring& text, std::wstring& group) {
+  const auto pattern = UPattern::compile(patternText, UPattern::DotAll);
+  if (!pattern) return false;
+  const auto matcher = pattern->newMatcher(text);
+  if (!matcher || !matcher->matchWhole()) return false;
+  group = matcher->groupText(1);
+  return true;
+}
+
+}  // namespace
+
+std::wstring CComponent::NormalizeVersion(std::wstring text) {
+  std::wstring version;
+  if (MatchWhole(L".*(\\d+\\.\\d+\\.\\d+\\.\\d+).*", text, version)) return version;
+  return text;
+}
+
+void CComponent::BuildAdapterList() {
+  for (std::size_t j = 0; j < hbaRecords.size(); ++j) {
+    const std::wstring key = FormatDeviceId(j);
+    const int index = FindReferenceDevice(key);
+    if (index < 0) continue;
+    const ReferenceDevice& device = reference.devices[static_cast<std::size_t>(index)];
+    const HbaAdapterRecord& record = *hbaRecords[j];
+
+    FirmwareItem item;
+    item.type = L"Boot BIOS ROM";
+    item.version = device.bios;
+    item.active_version = NormalizeVersion(
+        ToWide(std::string(record.option_rom_version,
+                           strnlen(record.option_rom_version, sizeof record.option_rom_version))));
+    item.action = ActionWord(CompareVersions(item.version, item.active_version));
+    item.duration = device.duration;
+    item.shared = L"no";
+
+    AdapterEntry entry;
+    entry.device_id = key;
+    entry.product_id = device.model;
+    entry.fw_items.push_back(std::move(item));
+    info.adapters.push_back(std::move(entry));
+  }
+}
+
+int CComponent::Flash() {
+  (void)std::system(kChmodTool);
+  return FlashResult(
+      RunFlashEngine(log, kFlashCommand, std::string(kFlashCommand) + LogRedirections()));
+}
+
+int CComponent::FlashResult(const FlashToolResult& tool) {
+  // A tool that did not start or was ended by a signal never reads as success.
+  return tool.started && tool.exitCode == 0 ? 1 : 7;
+}
+
+bool CComponent::IsKernelSupported() {
+  struct utsname name;
+  if (uname(&name) != 0) {
+    log.Write("Failed to read kernel version.\n");
+    return false;
+  }
+  return IsKernelReleaseSupported(name.release);
+}
+
+bool CComponent::IsKernelReleaseSupported(const std::string& release) {
+  std::wstring numbers;
+  if (!MatchWhole(L"(\\d+\\.\\d+\\.\\d+).*", ToWide(release), numbers)) {
+    log.Write("uname -r: ").Write(release).Write(" is not in a proper format.\n");
+    return false;
+  }
+  // A number too large for its type reads as the largest value and stops the reading; the
+  // numbers not read stay 0.
+  unsigned a = 0, b = 0, c = 0;
+  wchar_t separator = 0;
+  std::wistringstream in(numbers);
+  in >> a >> separator >> b >> separator >> c;
+  log.Write("Kernel : ")
+      .Write(std::to_string(a))
+      .Write("  ")
+      .Write("major : ")
+      .Write(std::to_string(b))
+      .Write("  ")
+      .Write("minor : ")
+      .Write(std::to_string(c))
+      .Write("\n");
+  if (a != 2) return a > 2;
+  if (b != 6) return b > 6;
+  return c >= 32;
+}
+
+}  // namespace BrocadeComp

@@ -1,1 +1,107 @@
-// Scaffolding; replaced by the implementation.
+#include "vendors/qlogic/QLogicComponent.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/FlashEngine.h"
+#include "framework/ShellCommand.h"
+#include "framework/VersionCompare.h"
+#include "vendors/qlogic/QLogicQuery.h"
+
+namespace QLogicComp {
+
+namespace {
+
+constexpr char kChmodTool[] = "chmod 755 ./qlafwupdate";
+constexpr char kQueryCommand[] = "./qlafwupdate /q";
+
+std::string FieldText(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+}  // namespace
+
+int CComponent::FlashResult(const FlashToolResult& tool) {
+  // A tool that could not be started is a failure, not the success that exit code 255 reads as.
+  if (!tool.started) return 7;
+  switch (tool.exitCode) {
+    case 0:
+    case 201:
+    case 255:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+    case 16:
+    case 17:
+      return 7;
+    default:
+      return tool.exitCode;
+  }
+}
+
+std::wstring CComponent::NormalizeVersion(std::wstring text) {
+  const std::size_t blank = text.find(L' ');
+  if (blank != std::wstring::npos) text.erase(blank);
+  const std::size_t prefix = text.find(L"v.");
+  if (prefix != std::wstring::npos) text.erase(prefix, 2);
+  return text;
+}
+
+int CComponent::FindReferenceDevice(const std::wstring& deviceId) {
+  // Both identifiers unknown: the empty key is contained in every device_id, and the adapter
+  // would be flashed against whatever device comes first.
+  if (deviceId.empty()) return -1;
+  const int exact = CBaseCmp::FindReferenceDevice(deviceId);
+  if (exact >= 0) return exact;
+  const std::wstring key = ToUpper(deviceId);
+  for (std::size_t i = 0; i < reference.devices.size(); ++i)
+    if (ToUpper(reference.devices[i].device_id).find(key) != std::wstring::npos)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void CComponent::BuildAdapterList() {
+  (void)std::system(kChmodTool);
+  const QueryTables tables = ParseQueryOutput(RunCommand(kQueryCommand));
+
+  for (std::size_t j = 0; j < hbaRecords.size(); ++j) {
+    const int index = FindReferenceDevice(FormatDeviceId(j));
+    if (index < 0) continue;
+    const ReferenceDevice& device = reference.devices[static_cast<std::size_t>(index)];
+    const HbaAdapterRecord& record = *hbaRecords[j];
+
+    FirmwareItem item;
+    item.type = L"Multiboot Image";
+    item.version = device.boot;
+    item.active_version = tables.ActiveImageFor(FieldText(record.port_wwn, sizeof record.port_wwn));
+    item.action = ActionWord(CompareVersions(item.version, item.active_version));
+    item.duration = device.duration;
+    item.shared = L"no";
+
+    AdapterEntry entry;
+    entry.device_id = device.device_id;
+    entry.product_id = device.model;
+    entry.fw_items.push_back(std::move(item));
+    info.adapters.push_back(std::move(entry));
+  }
+}
+
+int CComponent::Flash() {
+  std::string command = "./qlafwupdate";
+  if (silent) command += " /s";
+  if (force) command += " /f";
+  (void)std::system(kChmodTool);
+  return FlashResult(RunFlashEngine(log, command, command + LogRedirections()));
+}
+
+}  // namespace QLogicComp

@@ -1,0 +1,47 @@
+// Puts a simulated vendor flash tool with its script into a working folder, as the component
+// tests need it: the components run their tools from the working directory.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace fakeflashtool {
+
+enum class Tool { QLogic, Brocade };  // "qlafwupdate", "bcu_bootupdate"
+
+struct Script {
+  std::string query;  // printed for "/q"
+  int queryExit = 0;
+  int exitCode = 0;
+  int signal = 0;                                   // end by this signal instead of exiting
+  std::vector<std::pair<int, std::string>> writes;  // descriptor 1, 2 or 3, and a line
+};
+
+std::string ToolName(Tool tool);
+
+// A temporary folder that is the working directory while it lives.
+class ToolFolder {
+ public:
+  ToolFolder();
+  ~ToolFolder();
+  ToolFolder(const ToolFolder&) = delete;
+  ToolFolder& operator=(const ToolFolder&) = delete;
+
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+
+  // Copies the tool in under its name, not executable (the component has to make it so), with
+  // its script; a second call replaces the script.
+  void Install(Tool tool, const Script& script) const;
+  // The argument line of every run of the tool so far.
+  std::vector<std::string> Calls(Tool tool) const;
+
+ private:
+  testsupport::TempDir dir_;
+  std::string previous_;
+};
+
+}  // namespace fakeflashtool

@@ -1,0 +1,31 @@
+// The Brocade component: keeps the base discovery through the HBA management libraries, compares
+// each adapter's option ROM version with the package's boot code, and flashes the boot image
+// with the Brocade tool.
+#pragma once
+
+#include <string>
+
+#include "framework/CBaseCmp.h"
+#include "framework/FlashEngine.h"
+
+namespace BrocadeComp {
+
+class CComponent : public CBaseCmp {
+ public:
+  CComponent() = default;
+  ~CComponent() override = default;
+
+  // The last run of four dot-separated numbers in the text, or the text unchanged.
+  std::wstring NormalizeVersion(std::wstring text) override;
+  void BuildAdapterList() override;
+  int Flash() override;
+  // The flash tool's outcome as the component's result code: 1 for exit code 0, otherwise 7.
+  static int FlashResult(const FlashToolResult& tool);
+
+  // Whether the running kernel is 2.6.32 or later; logs what it read.
+  bool IsKernelSupported();
+  // The same check for a given kernel release text.
+  bool IsKernelReleaseSupported(const std::string& release);
+};
+
+}  // namespace BrocadeComp

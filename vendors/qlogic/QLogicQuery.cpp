@@ -1,0 +1,85 @@
+#include "vendors/qlogic/QLogicQuery.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "framework/ShellCommand.h"
+#include "framework/TextConversion.h"
+#include "regex/Matcher.h"
+#include "regex/Pattern.h"
+
+namespace QLogicComp {
+
+namespace {
+
+constexpr int kNoInstance = -1;
+constexpr int kLinesPerInstance = 5;
+
+// Read as atoi reads it (blanks, optional sign, leading digits, 0 when there are none), except
+// that a number the tables cannot hold, however large, is no instance.
+int InstanceNumber(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno == ERANGE || value < 0 || value >= kMaxInstances) return kNoInstance;
+  return static_cast<int>(value);
+}
+
+// Group 1 of a whole-line match, or false when the line does not match.
+bool MatchLine(const Pattern* pattern, const std::string& line, std::string& group) {
+  if (pattern == nullptr) return false;
+  auto matcher = pattern->newMatcher(line);
+  if (!matcher || !matcher->matchWhole()) return false;
+  std::vector<std::string> groups = matcher->groupTexts(false);
+  if (groups.empty()) return false;
+  group = groups.front();
+  return true;
+}
+
+}  // namespace
+
+std::string NormalizePortName(const std::string& text) {
+  std::string result = text;
+  for (char& c : result) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c == '-') c = ':';
+  }
+  return result;
+}
+
+std::wstring QueryTables::ActiveImageFor(const std::string& portWwn) const {
+  std::wstring image;
+  // An adapter without a port name has no identity to match; an instance without a port line
+  // would otherwise lend it its image.
+  if (portWwn.empty()) return image;
+  for (int k = 0; k < instanceCount; ++k)
+    if (ports[k] == portWwn) image = images[k];
+  return image;
+}
+
+QueryTables ParseQueryOutput(const std::string& output) {
+  const auto instancePattern = Pattern::compile("HBA Instance.*: (.+).*", Pattern::DotAll);
+  const auto imagePattern = Pattern::compile("Flash Image.*: (.+).*", Pattern::DotAll);
+  const auto portPattern = Pattern::compile("Port Name.*: (.+).*", Pattern::DotAll);
+
+  QueryTables tables;
+  const std::vector<std::string> lines = SplitLines(output);
+  int current = kNoInstance;
+  std::string group;
+  for (const std::string& line : lines) {
+    // A line may match several patterns; each match has its effect.
+    if (MatchLine(instancePattern.get(), line, group)) current = InstanceNumber(group);
+    if (current == kNoInstance) continue;
+    if (MatchLine(imagePattern.get(), line, group)) tables.images[current] = ToWide(group);
+    if (MatchLine(portPattern.get(), line, group)) tables.ports[current] = NormalizePortName(group);
+  }
+  const std::size_t count = lines.size() / kLinesPerInstance;
+  tables.instanceCount =
+      count > static_cast<std::size_t>(kMaxInstances) ? kMaxInstances : static_cast<int>(count);
+  return tables;
+}
+
+}  // namespace QLogicComp
