@@ -1,0 +1,59 @@
+#include "framework/ShellCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(RunCommand, ReturnsEverythingTheCommandPrinted) {
+  EXPECT_EQ(RunCommand("true"), "");
+  EXPECT_EQ(RunCommand("echo one; echo two"), "one\ntwo\n");
+  EXPECT_EQ(RunCommand("printf 'no newline'"), "no newline");
+}
+
+TEST(RunCommand, KeepsLongLinesWhole) {
+  const std::string line(300, 'x');
+  EXPECT_EQ(RunCommand("printf '%0300d\\n' 0 | tr 0 x"), line + "\n");
+  // Far beyond any buffer size, across many reads.
+  EXPECT_EQ(RunCommand("head -c 1000000 /dev/zero | tr '\\0' y").size(), 1000000u);
+}
+
+TEST(RunCommand, KeepsNulBytes) {
+  EXPECT_EQ(RunCommand("printf 'a\\000b\\n'"), std::string("a\0b\n", 4));
+}
+
+TEST(RunCommand, DoesNotCaptureStandardError) {
+  EXPECT_EQ(RunCommand("echo problem >&2"), "");
+  EXPECT_EQ(RunCommand("echo out; echo err >&2"), "out\n");
+}
+
+TEST(RunCommand, ACommandThatFailsYieldsWhatItPrinted) {
+  EXPECT_EQ(RunCommand("echo partial; exit 3"), "partial\n");
+  EXPECT_EQ(RunCommand("/nonexistent/tool 2>/dev/null"), "");
+}
+
+TEST(SplitLines, SplitsAtLineEnds) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"one", {"one"}},
+      {"one\n", {"one"}},
+      {"one\ntwo", {"one", "two"}},
+      {"one\n\ntwo\n", {"one", "", "two"}},
+      {"a\r\nb\n", {"a\r", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << "text: " << c.text;
+}
+
+TEST(LogRedirections, AppendsAllThreeDescriptorsToTheComponentLog) {
+  EXPECT_EQ(LogRedirections(),
+            " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log");
+}
+
+}  // namespace
