@@ -1,0 +1,85 @@
+// Puts the simulated Emulex kit into a package folder and scripts what it does there.
+// Header only, so that every test area can use it without linking anything more.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace fakes {
+
+// The kit script reads its settings from this folder of the working directory.
+inline constexpr char kEmulexKitSettings[] = "elxflash-sim";
+inline constexpr char kEmulexKitFolder[] = "elxflashStandalone-sim";
+inline constexpr char kEmulexKitScript[] = "elxflashStandalone-sim/lx/elxflash.sh";
+
+enum class KitScript {
+  Packed,   // the zip as the build packed it
+  Missing,  // no zip, and an unpacked kit folder without its script
+  Broken,   // no zip, and an unpacked script that no shell can run
+};
+
+struct EmulexKit {
+  std::string query;  // what "/q" prints, byte for byte
+  int exitCode = 0;   // how a flash exits
+  std::string out;    // a flash writes these on descriptors 1, 2 and 3, in this order
+  std::string err;
+  std::string fd3;
+  std::string signal;    // when set (KILL, TERM, ...), a flash ends by it after its output
+  int sleepSeconds = 0;  // a flash waits this long before its output
+  KitScript script = KitScript::Packed;
+};
+
+inline std::string EmulexKitZip() {
+  return testsupport::BuildDir() + "/tests/fakes/emulex-kit/elxflashStandalone-sim.zip";
+}
+
+// Replaces the kit's settings in the package folder.
+inline void WriteEmulexKitSettings(const std::string& packageDir, const EmulexKit& kit) {
+  const std::string dir = packageDir + "/" + kEmulexKitSettings;
+  std::filesystem::remove_all(dir);
+  testsupport::MakeDirs(dir);
+  testsupport::WriteFile(dir + "/query", kit.query);
+  testsupport::WriteFile(dir + "/exit", std::to_string(kit.exitCode) + "\n");
+  if (!kit.out.empty()) testsupport::WriteFile(dir + "/stdout", kit.out);
+  if (!kit.err.empty()) testsupport::WriteFile(dir + "/stderr", kit.err);
+  if (!kit.fd3.empty()) testsupport::WriteFile(dir + "/fd3", kit.fd3);
+  if (!kit.signal.empty()) testsupport::WriteFile(dir + "/signal", kit.signal + "\n");
+  if (kit.sleepSeconds > 0)
+    testsupport::WriteFile(dir + "/sleep", std::to_string(kit.sleepSeconds) + "\n");
+}
+
+// Puts the kit into the package folder as the settings say, and its settings beside it.
+inline void InstallEmulexKit(const std::string& packageDir, const EmulexKit& kit) {
+  WriteEmulexKitSettings(packageDir, kit);
+  switch (kit.script) {
+    case KitScript::Packed:
+      std::filesystem::copy_file(EmulexKitZip(), packageDir + "/elxflashStandalone-sim.zip",
+                                 std::filesystem::copy_options::overwrite_existing);
+      break;
+    case KitScript::Missing:
+      testsupport::MakeDirs(packageDir + "/" + kEmulexKitFolder + "/lx");
+      break;
+    case KitScript::Broken:
+      testsupport::WriteFile(packageDir + "/" + kEmulexKitScript,
+                             "#!/nonexistent/interpreter\necho never\n");
+      break;
+  }
+}
+
+// The arguments of every run of the kit in this package folder, one line each.
+inline std::string EmulexKitCalls(const std::string& packageDir) {
+  return testsupport::ReadFile(packageDir + "/" + kEmulexKitSettings + "/calls");
+}
+
+// Permission bits of the unpacked kit script, or -1 when it is not there.
+inline int EmulexKitScriptMode(const std::string& packageDir) {
+  struct stat st;
+  if (stat((packageDir + "/" + kEmulexKitScript).c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+}  // namespace fakes

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Simulated Emulex flash kit script, for the tests and the demo. It sees no hardware: what it
+# reports and how a flash ends are read from the folder elxflash-sim in the working directory
+# (the package folder the component runs in). Every file there is optional:
+#   query    printed byte for byte by "/q", the adapter list
+#   exit     exit code of a flash ("/update" or "/f"); 0 when absent
+#   sleep    seconds a flash takes before it writes anything
+#   stdout   written by a flash on descriptor 1,
+#   stderr   then on descriptor 2,
+#   fd3      then on descriptor 3
+#   signal   after its output the flash ends by this signal (a name such as KILL or TERM)
+#   calls    each run appends its arguments to it as one line
+sim=./elxflash-sim
+[ -d "$sim" ] && printf '%s\n' "$*" >>"$sim/calls"
+
+case "$1" in
+  /q)
+    [ -f "$sim/query" ] && cat "$sim/query"
+    exit 0
+    ;;
+  /update | /f) ;;
+  *)
+    echo "elxflash.sh: unknown option '$1'" >&2
+    exit 1
+    ;;
+esac
+
+[ -f "$sim/sleep" ] && sleep "$(cat "$sim/sleep")"
+[ -f "$sim/stdout" ] && cat "$sim/stdout"
+[ -f "$sim/stderr" ] && cat "$sim/stderr" >&2
+[ -f "$sim/fd3" ] && cat "$sim/fd3" >&3
+[ -f "$sim/signal" ] && kill -s "$(cat "$sim/signal")" $$
+code=0
+[ -f "$sim/exit" ] && code=$(cat "$sim/exit")
+exit "$code"

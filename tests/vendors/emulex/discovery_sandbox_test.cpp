@@ -1,0 +1,228 @@
+// Discovery with the simulated kit in a package folder: the adapter entries and their items.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/SystemPaths.h"
+#include "tests/fakes/emulex-kit/EmulexKit.h"
+#include "tests/support/TestSupport.h"
+#include "vendors/emulex/EmulexComponent.h"
+
+namespace {
+
+// type, firmware_id, version, active_version, action, duration, message, shared
+std::vector<std::wstring> Fields(const FirmwareItem& i) {
+  return {i.type,   i.firmware_id, i.version, i.active_version,
+          i.action, i.duration,    i.message, i.shared};
+}
+
+std::string KitLine(const std::string& model, const std::string& ids, const std::string& firmware,
+                    const std::string& boot) {
+  return "HBA=" + model + ", " + ids + ", Firmware=" + firmware + ", Boot Code=" + boot +
+         ", Port=0\n";
+}
+
+const std::string kLpe12002Ids = "PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF";
+const std::wstring kLpe12002Key = L"10DF.F100.10DF.F100";
+
+class EmulexDiscovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::InSandbox());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previousDir_ = cwd;
+    ASSERT_EQ(chdir(package_.path().c_str()), 0);
+    component_ = std::make_unique<EmulexComp::CComponent>();
+  }
+  void TearDown() override {
+    component_.reset();
+    if (!previousDir_.empty()) EXPECT_EQ(chdir(previousDir_.c_str()), 0);
+  }
+
+  ReferenceDevice& AddDevice(const std::wstring& id, const std::wstring& firmware,
+                             const std::wstring& bios) {
+    ReferenceDevice device;
+    device.type = L"Emulex FC HBA";
+    device.device_id = id;
+    device.model = L"Model of " + id;
+    device.firmware = firmware;
+    device.bios = bios;
+    device.duration = L"180";
+    device.bios_present = bios.empty() ? 0 : 2;
+    component_->reference.devices.push_back(device);
+    return component_->reference.devices.back();
+  }
+
+  bool Discover(const std::string& query, fakes::KitScript script = fakes::KitScript::Packed) {
+    fakes::EmulexKit kit;
+    kit.query = query;
+    kit.script = script;
+    fakes::InstallEmulexKit(package_.path(), kit);
+    return component_->Discover();
+  }
+
+  const std::vector<AdapterEntry>& Adapters() const { return component_->info.adapters; }
+
+  testsupport::TempDir package_;
+  std::unique_ptr<EmulexComp::CComponent> component_;
+
+ private:
+  std::string previousDir_;
+};
+
+TEST_F(EmulexDiscovery, MatchedLineGivesEntryWithFirmwareAndBootItems) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2").model = L"LPe12002 8Gb Fibre Channel";
+  ASSERT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
+
+  ASSERT_EQ(Adapters().size(), 1u);
+  const AdapterEntry& entry = Adapters()[0];
+  EXPECT_EQ(entry.device_id, kLpe12002Key);
+  EXPECT_EQ(entry.product_id, L"LPe12002 8Gb Fibre Channel");
+  EXPECT_EQ(entry.busnumber, L"");
+  EXPECT_EQ(entry.funcnumber, L"");
+  ASSERT_EQ(entry.fw_items.size(), 2u);
+  EXPECT_EQ(Fields(entry.fw_items[0]),
+            (std::vector<std::wstring>{L"Firmware", L"", L"2.02A1", L"2.01A12", L"upgrade", L"180",
+                                       L"", L"no"}));
+  EXPECT_EQ(Fields(entry.fw_items[1]),
+            (std::vector<std::wstring>{L"Boot BIOS ROM", L"", L"5.12A2", L"5.12A0", L"upgrade",
+                                       L"180", L"", L""}));
+}
+
+TEST_F(EmulexDiscovery, PreparesTheKitAndQueriesIt) {
+  ASSERT_TRUE(Discover(""));
+  // Unpacked from the archive and made executable, but writable by its owner only.
+  EXPECT_EQ(fakes::EmulexKitScriptMode(package_.path()), 0755);
+  EXPECT_EQ(fakes::EmulexKitCalls(package_.path()), "/q\n");
+  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile), "Preparing the Emulex Kit...done\n");
+  EXPECT_TRUE(Adapters().empty());
+}
+
+struct ActionCase {
+  const char* name;
+  std::string model;
+  std::string kitFirmware;
+  std::string kitBoot;
+  std::wstring referenceFirmware;
+  std::wstring referenceBios;
+  std::wstring available;  // firmware item
+  std::wstring installed;
+  std::wstring firmwareAction;
+  std::wstring bootInstalled;  // boot item
+  std::wstring bootAction;
+};
+
+class EmulexDiscoveryActions : public EmulexDiscovery,
+                               public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(EmulexDiscoveryActions, ItemsCompareAsTheModelFamilySays) {
+  const ActionCase& c = GetParam();
+  AddDevice(kLpe12002Key, c.referenceFirmware, c.referenceBios);
+  ASSERT_TRUE(Discover(KitLine(c.model, kLpe12002Ids, c.kitFirmware, c.kitBoot)));
+  ASSERT_EQ(Adapters().size(), 1u);
+  const auto& items = Adapters()[0].fw_items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].version, c.available);
+  EXPECT_EQ(items[0].active_version, c.installed);
+  EXPECT_EQ(items[0].action, c.firmwareAction);
+  EXPECT_EQ(items[1].version, c.referenceBios);
+  EXPECT_EQ(items[1].active_version, c.bootInstalled);
+  EXPECT_EQ(items[1].action, c.bootAction);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, EmulexDiscoveryActions,
+    ::testing::Values(
+        ActionCase{"SplitWithDots", "LPe12002-M8", "US2.01A12", "UB5.12A0", L"2.02A1", L"5.12A0",
+                   L"2.02A1", L"2.01A12", L"upgrade", L"5.12A0", L"rewrite"},
+        ActionCase{"SplitWithoutDotsInReference", "LPe12002-M8", "US2.01A12", "UB5.12A0", L"201A12",
+                   L"5.10A0", L"201A12", L"201A12", L"rewrite", L"5.12A0", L"downgrade"},
+        // Texts of digits only have no head or tail, so the split comparison finds them equal.
+        ActionCase{"SplitDigitsOnly", "LPe11002", "ZS202", "UB510", L"201", L"512", L"201", L"202",
+                   L"rewrite", L"510", L"rewrite"},
+        ActionCase{"WholeTextsOtherwise", "LP9802", "ZS202", "UB1.71", L"201", L"1.81", L"201",
+                   L"202", L"downgrade", L"1.71", L"upgrade"},
+        ActionCase{"KitFirmwareFamily", "LPe16002B-M6", "11.2.156.27", "UB11.4.204.20", L"99.0",
+                   L"11.4.204.20", L"14.4.731.21", L"11.2.156.27", L"upgrade", L"11.4.204.20",
+                   L"rewrite"},
+        ActionCase{"OCeTextsWhole", "OCe11102-FM", "10.2.370.19", "10.2.370.19", L"10.2.370.19",
+                   L"10.2.370.20", L"10.2.370.19", L"10.2.370.19", L"rewrite", L"10.2.370.19",
+                   L"upgrade"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EmulexDiscovery, LowerCaseKeyFindsUpperCaseReferenceAndKeepsItsCase) {
+  AddDevice(L"00DF.F100.00DF.F100", L"2.02A1", L"5.12A2");
+  ASSERT_TRUE(Discover(
+      KitLine("LPe12002", "PCI ID=f100, VID=df, SSID=f100, SVID=df", "US2.01A12", "UB5.12A0")));
+  ASSERT_EQ(Adapters().size(), 1u);
+  EXPECT_EQ(Adapters()[0].device_id, L"00df.f100.00df.f100");
+}
+
+TEST_F(EmulexDiscovery, NoBootImageInThePackageGivesFirmwareItemOnly) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"");
+  ASSERT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
+  ASSERT_EQ(Adapters().size(), 1u);
+  ASSERT_EQ(Adapters()[0].fw_items.size(), 1u);
+  EXPECT_EQ(Adapters()[0].fw_items[0].type, L"Firmware");
+}
+
+TEST_F(EmulexDiscovery, EntriesFollowTheKitLinesAndSkipUnknownAdapters) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  AddDevice(L"19A2.0714.10DF.E722", L"10.2.370.19", L"");
+  const std::string lpe = KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0");
+  ASSERT_TRUE(Discover(
+      "Emulex simulated kit, 4 adapters\n" +
+      KitLine("OCe11102", "PCI ID=0714, VID=19A2, SSID=E722, SVID=10DF", "10.2.370.19", "1") + lpe +
+      KitLine("LPe1150", "PCI ID=F0A5, VID=10DF, SSID=F0A5, SVID=10DF", "ZS2.82", "UB1") + lpe));
+  ASSERT_EQ(Adapters().size(), 3u);
+  EXPECT_EQ(Adapters()[0].device_id, L"19A2.0714.10DF.E722");
+  EXPECT_EQ(Adapters()[1].device_id, kLpe12002Key);
+  EXPECT_EQ(Adapters()[2].device_id, kLpe12002Key);
+}
+
+class EmulexDiscoveryUnusableKit : public EmulexDiscovery,
+                                   public ::testing::WithParamInterface<fakes::KitScript> {};
+
+TEST_P(EmulexDiscoveryUnusableKit, StillDiscoversWithAnEmptyList) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  EXPECT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0"), GetParam()));
+  EXPECT_TRUE(Adapters().empty());
+  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile), "Preparing the Emulex Kit...done\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, EmulexDiscoveryUnusableKit,
+                         ::testing::Values(fakes::KitScript::Missing, fakes::KitScript::Broken),
+                         [](const auto& info) {
+                           return info.param == fakes::KitScript::Missing ? "Missing" : "Broken";
+                         });
+
+TEST_F(EmulexDiscovery, NoKitAtAllStillDiscovers) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  EXPECT_TRUE(component_->Discover());
+  EXPECT_TRUE(Adapters().empty());
+}
+
+TEST_F(EmulexDiscovery, HostileKitOutputSkipsOnlyTheBadLines) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  std::string backtracking = "HBA=";
+  for (int i = 0; i < 300; ++i) backtracking += "a,PCI ID=1,VID=1,SSID=1,SVID=1,Firmware=1,";
+  std::string binary;
+  for (int c = 1; c < 256; ++c) binary += static_cast<char>(c == '\n' ? 0 : c);
+  ASSERT_TRUE(Discover(std::string(1 << 20, 'x') + "\n" + backtracking + "\n" + binary + "\n" +
+                       KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0") +
+                       "HBA=no newline at the end"));
+  ASSERT_EQ(Adapters().size(), 1u);
+  EXPECT_EQ(Adapters()[0].device_id, kLpe12002Key);
+}
+
+TEST_F(EmulexDiscovery, NormalizeVersionKeepsTextBeforeTheFirstBlank) {
+  EXPECT_EQ(component_->NormalizeVersion(L"2.01A12 (ZS2.01A12) beta"), L"2.01A12");
+  EXPECT_EQ(component_->NormalizeVersion(L"2.01A12"), L"2.01A12");
+  EXPECT_EQ(component_->NormalizeVersion(L" 2.01"), L"");
+}
+
+}  // namespace
