@@ -119,7 +119,7 @@ TEST_F(BrocadeComponentTest, NormalizeVersionSurvivesHostileText) {
   const std::wstring digits(100000, L'9');
   for (const std::wstring& text : {dots, digits + L".1.1.1", std::wstring(255, L'.')}) {
     const std::wstring result = component->NormalizeVersion(text);
-    EXPECT_TRUE(result == text || result.size() <= text.size());
+    EXPECT_NE(text.find(result), std::wstring::npos);  // the text or a part of it
   }
   EXPECT_EQ(component->NormalizeVersion(std::wstring(200, L'9') + L".1.1.1"), L"9.1.1.1");
 }
