@@ -1,0 +1,221 @@
+// Compiles arbitrary patterns in both instances of the regular-expression engine and runs them
+// over arbitrary subjects. Besides the sanitizers' findings it traps on broken invariants: group
+// positions outside the subject, a search that does not move on, replacing every match by itself
+// not giving the subject back, the two instances disagreeing on plain ASCII input.
+//
+// Input, as text: line 1 the compile flags in decimal, line 2 the pattern, line 3 a replacement
+// template, the rest the subject (which may hold line ends). Missing parts are empty.
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "regex/Matcher.h"
+#include "regex/Pattern.h"
+
+namespace {
+
+#define FUZZ_CHECK(cond)                                                         \
+  do {                                                                           \
+    if (!(cond)) {                                                               \
+      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
+      __builtin_trap();                                                          \
+    }                                                                            \
+  } while (0)
+
+struct Input {
+  unsigned long flags = 0;
+  std::string pattern, templ, subject;
+};
+
+Input Parse(const uint8_t* data, size_t size) {
+  std::string all(reinterpret_cast<const char*>(data), size);
+  Input in;
+  size_t pos = 0;
+  auto line = [&]() {
+    size_t nl = all.find('\n', pos);
+    std::string s = all.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? all.size() : nl + 1;
+    return s;
+  };
+  std::string flagText = line();
+  for (char c : flagText)
+    if (c >= '0' && c <= '9') in.flags = (in.flags * 10 + (c - '0')) & 0xFFFF;
+  in.flags &= 31;
+  in.pattern = line();
+  in.templ = line();
+  in.subject = all.substr(pos);
+  return in;
+}
+
+// UTF-8 where it is valid, so that the wide instance sees characters above 255; any other byte
+// stands for the code of the same value.
+std::wstring Widen(const std::string& s) {
+  std::wstring out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    unsigned long cp = c & (0x3F >> extra);
+    bool ok = extra > 0 && i + extra < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      unsigned char d = s[i + k];
+      ok = (d & 0xC0) == 0x80;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (ok && cp <= 0x10FFFF) {
+      out.push_back(static_cast<wchar_t>(cp));
+      i += extra + 1;
+    } else {
+      out.push_back(static_cast<wchar_t>(c));
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Positions of every successful search of one findNext loop.
+struct Found {
+  int start, end;
+  bool operator==(const Found& o) const { return start == o.start && end == o.end; }
+};
+
+struct Outcome {
+  bool compiled = false;
+  bool whole = false;
+  std::vector<Found> found;
+};
+
+template <class C>
+void CheckGroups(const BasicMatcher<C>& m, int len) {
+  std::vector<std::basic_string<C>> texts = m.groupTexts(true);
+  const std::basic_string<C>& input = m.inputText();
+  for (int g = 0; g < static_cast<int>(texts.size()); ++g) {
+    int s = m.groupStart(g), e = m.groupEnd(g);
+    FUZZ_CHECK(s >= -1 && s <= len && e >= -1 && e <= len);
+    if (s >= 0 && e >= s) FUZZ_CHECK(texts[g] == input.substr(s, e - s));
+  }
+  FUZZ_CHECK(m.groupStart(-1) == -1 && m.groupEnd(static_cast<int>(texts.size())) == -1);
+  FUZZ_CHECK(m.groupText(static_cast<int>(texts.size())).empty());
+}
+
+template <class C>
+Outcome Exercise(const std::basic_string<C>& pattern, unsigned long flags,
+                 const std::basic_string<C>& templ, const std::basic_string<C>& subject, int n) {
+  using P = BasicPattern<C>;
+  using S = std::basic_string<C>;
+  Outcome out;
+  std::unique_ptr<P> p = P::compile(pattern, flags);
+  if (!p) {
+    FUZZ_CHECK(!P::matches(pattern, subject, flags));
+    FUZZ_CHECK(P::findAll(pattern, subject, flags).empty());
+    FUZZ_CHECK(P::replaceAll(pattern, subject, templ, flags).empty());
+    FUZZ_CHECK(P::findOccurrence(pattern, subject, n, flags).start == -1);
+    return out;
+  }
+  out.compiled = true;
+  const int len = static_cast<int>(subject.size());
+
+  std::unique_ptr<BasicMatcher<C>> m = p->newMatcher(subject);
+  out.whole = m->matchWhole();
+  FUZZ_CHECK(m->modeFlags() == 1);
+  if (out.whole) FUZZ_CHECK(m->groupStart(0) == 0 && m->groupEnd(0) == len);
+  CheckGroups(*m, len);
+  if (out.whole) (void)m->expandTemplate(templ);
+  FUZZ_CHECK(p->matches(subject) == out.whole);
+
+  std::vector<S> texts;
+  int searchFrom = 0;
+  for (int rounds = 0; m->findNext(); ++rounds) {
+    FUZZ_CHECK(rounds <= len + 1);
+    int s = m->groupStart(0), e = m->groupEnd(0);
+    FUZZ_CHECK(s >= searchFrom && s <= e && e <= len);
+    CheckGroups(*m, len);
+    (void)m->expandTemplate(templ);
+    out.found.push_back({s, e});
+    texts.push_back(m->groupText(0));
+    searchFrom = e > s ? e : e + 1;
+  }
+  FUZZ_CHECK(p->findAll(subject) == texts);
+  FUZZ_CHECK(m->collectMatches() == texts);
+
+  // Every match replaced by itself leaves the subject as it was.
+  const C whole[] = {C('\\'), C('0'), C(0)};
+  FUZZ_CHECK(p->replaceAll(subject, S(whole)) == subject);
+  (void)p->replaceAll(subject, templ);
+  (void)p->split(subject, false, 0);
+  (void)p->split(subject, true, n % 4);
+
+  m->assignInput(templ);
+  (void)m->findFirst();
+  CheckGroups(*m, static_cast<int>(templ.size()));
+  m->rewind();
+  (void)m->findNext();
+
+  P* cached = P::compileCached(pattern, flags);
+  FUZZ_CHECK(cached != nullptr && cached == P::compileCached(pattern, 0));
+  P::clearCache();
+
+  FUZZ_CHECK(P::matches(pattern, subject, flags) == out.whole);
+  FUZZ_CHECK(P::findAll(pattern, subject, flags) == texts);
+  typename P::Occurrence occ = P::findOccurrence(pattern, subject, n, flags);
+  if (n < static_cast<int>(out.found.size()) && n >= 0)
+    FUZZ_CHECK(occ.start == out.found[n].start);
+  else
+    FUZZ_CHECK(occ.start == -1 && occ.matchText.empty());
+  (void)P::split(pattern, subject, n & 1, n % 3, flags);
+  return out;
+}
+
+bool PlainAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The structure printout goes to standard output; keep it out of the fuzzer's log.
+  (void)std::freopen("/dev/null", "w", stdout);
+  Pattern::defineNamedPattern("num", "\\d+");
+  Pattern::defineNamedPattern("word", "(\\w+)");
+  Pattern::defineNamedPattern("ci", "ab", Pattern::IgnoreCase);
+  UPattern::defineNamedPattern(L"num", L"\\d+");
+  UPattern::defineNamedPattern(L"word", L"(\\w+)");
+  UPattern::defineNamedPattern(L"ci", L"ab", UPattern::IgnoreCase);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in = Parse(data, size);
+  const int n = static_cast<int>(in.subject.size() % 5) - 1;
+
+  Outcome narrow = Exercise<char>(in.pattern, in.flags, in.templ, in.subject, n);
+  Outcome wide =
+      Exercise<wchar_t>(Widen(in.pattern), in.flags, Widen(in.templ), Widen(in.subject), n);
+
+  // On ASCII the instances differ only in \x (four digits in the wide one) and in ranges whose
+  // first character is above the last; short subjects keep both well inside the budgets.
+  if (PlainAscii(in.pattern) && PlainAscii(in.subject) && in.subject.size() <= 200 &&
+      in.pattern.find("\\x") == std::string::npos && in.pattern.find('-') == std::string::npos) {
+    FUZZ_CHECK(narrow.compiled == wide.compiled);
+    FUZZ_CHECK(narrow.whole == wide.whole);
+    FUZZ_CHECK(narrow.found == wide.found);
+  }
+
+  if (narrow.compiled) {
+    std::unique_ptr<Pattern> p = Pattern::compile(in.pattern, in.flags);
+    size_t bars = 0;
+    for (char c : in.pattern) bars += c == '|';
+    // Each alternation prints the rest of the pattern twice, so many of them print for ever.
+    if (bars <= 6 && in.pattern.size() <= 256) p->dump();
+  }
+  std::bitset<256> members;
+  for (unsigned char c : in.subject) members.set(c);
+  (void)Pattern::classText(members, in.flags & 1, in.flags & 2);
+  if (!in.subject.empty()) (void)Pattern::charText(static_cast<unsigned char>(in.subject[0]));
+  return 0;
+}
