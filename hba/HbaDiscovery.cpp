@@ -1,1 +1,54 @@
-// Scaffolding; replaced by the implementation.
+// The discovery driver: every adapter of the HBA API libraries becomes one fixed-size record.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hba/FcHbaMRA.h"
+#include "hba/HbaAdapterRecord.h"
+#include "hba/HbaLoader.h"
+
+namespace {
+
+template <std::size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+  std::snprintf(field, N, "%s", text.c_str());
+}
+
+std::unique_ptr<HbaAdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
+  auto record = std::make_unique<HbaAdapterRecord>();
+  CopyField(record->node_wwn, adapter.NodeWwnText());
+  // Without ports there is no first port to name.
+  CopyField(record->port_wwn, adapter.Ports().empty() ? "" : adapter.Ports()[0].PortWwnText());
+  CopyField(record->driver_version, adapter.DriverVersion());
+  CopyField(record->option_rom_version, adapter.OptionRomVersion());
+  CopyField(record->firmware_version, adapter.FirmwareVersion());
+  CopyField(record->model, adapter.Model());
+  std::uint16_t subsystemVendor = adapter.SubsystemIdentity() & 0xFFFF;
+  std::uint16_t subsystem = adapter.SubsystemIdentity() >> 16;
+  CopyField(record->pci_id, LookUpPciIdentity(adapter.PciDomain(), adapter.PciBus(),
+                                              adapter.PciFunction(), subsystemVendor, subsystem));
+  std::snprintf(record->subsystem_id, sizeof record->subsystem_id, "%.4x%.4x", subsystemVendor,
+                subsystem);
+  return record;
+}
+
+}  // namespace
+
+bool DiscoverHbaAdapters(HbaRecordList& records) {
+  FcHbaMRA access;
+  access.Init();
+  std::vector<std::unique_ptr<FcHbaAdapter>> adapters;
+  int status = 0;
+  for (auto adapter = access.GetFirstAdapter(status); adapter;
+       adapter = access.GetNextAdapter(*adapters.back(), status)) {
+    if (status != 0) std::cout << "MRA get returned failed status!" << std::endl;
+    adapters.push_back(std::move(adapter));
+  }
+  for (const auto& adapter : adapters) records.push_back(MakeRecord(*adapter));
+  adapters.clear();
+  // Without any adapter object nothing has unloaded the libraries yet.
+  hba::HBA_FreeLibrary();
+  return true;
+}

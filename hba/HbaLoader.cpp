@@ -1,0 +1,291 @@
+#include "hba/HbaLoader.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/SystemPaths.h"
+#include "hba/HbaConfParser.h"
+
+namespace hba {
+namespace {
+
+struct LibraryEntry {
+  char name[kLibraryNameSize];
+  char path[kLibraryPathSize];
+  void* module;
+  HBA_ENTRYPOINTS entryPoints;
+  std::int32_t status;
+};
+
+struct AdapterRow {
+  char name[kAdapterNameSize];
+  int owner;
+};
+
+LibraryEntry g_libraries[kMaxLibraries];
+AdapterRow g_adapters[kMaxAdapters];
+HBA_UINT32 g_adapterCount = 0;
+
+template <std::size_t N>
+void CopyText(char (&field)[N], const std::string& text) {
+  std::snprintf(field, N, "%s", text.c_str());
+}
+
+void CloseModule(LibraryEntry& entry) {
+  if (entry.module != nullptr) dlclose(entry.module);
+  entry.module = nullptr;
+  entry.entryPoints = {};
+}
+
+void Unload(LibraryEntry& entry) {
+  if (entry.entryPoints.FreeLibraryHandler != nullptr) entry.entryPoints.FreeLibraryHandler();
+  CloseModule(entry);
+  entry.status = kLibraryUnusable;
+}
+
+void Load(LibraryEntry& entry, const HbaConfLine& line) {
+  // An entry still loaded from an earlier load is released rather than leaked.
+  if (entry.status == kLibraryLoaded) Unload(entry);
+  CopyText(entry.name, line.name);
+  CopyText(entry.path, line.path);
+  entry.entryPoints = {};
+  // An empty path would open the program itself.
+  entry.module = line.path.empty() ? nullptr : dlopen(entry.path, RTLD_LAZY);
+  if (entry.module != nullptr) {
+    auto registerLibrary =
+        reinterpret_cast<HBARegisterLibraryFunc>(dlsym(entry.module, kRegisterLibrarySymbol));
+    if (registerLibrary != nullptr) {
+      const HBA_ENTRYPOINTS& e = entry.entryPoints;
+      if (registerLibrary(&entry.entryPoints) != HBA_STATUS_OK) {
+        entry.status = kLibraryUnusable;
+      } else if (e.GetVersionHandler != nullptr) {
+        if (e.GetVersionHandler() == 0)
+          entry.status = kLibraryUnusable;
+        else if (e.LoadLibraryHandler != nullptr)
+          entry.status =
+              e.LoadLibraryHandler() == HBA_STATUS_OK ? kLibraryLoaded : kLibraryUnusable;
+      }
+    }
+  }
+  // A library that will never be used is not kept open.
+  if (entry.status != kLibraryLoaded) CloseModule(entry);
+}
+
+const LibraryEntry* Owner(HBA_HANDLE handle, HBA_STATUS& failure) {
+  HBA_UINT32 index = handle >> 16;
+  if (index >= kMaxLibraries) {
+    failure = HBA_STATUS_ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (g_libraries[index].status != kLibraryLoaded) {
+    failure = HBA_STATUS_ERROR;
+    return nullptr;
+  }
+  return &g_libraries[index];
+}
+
+HBA_HANDLE LocalHandle(HBA_HANDLE handle) {
+  return handle & 0xFFFF;
+}
+
+// A call the library does not offer is an error, so no caller takes an unfilled block as filled.
+template <class Function, class... Args>
+HBA_STATUS Route(HBA_HANDLE handle, Function HBA_ENTRYPOINTS::*slot, Args... args) {
+  HBA_STATUS failure = HBA_STATUS_OK;
+  const LibraryEntry* library = Owner(handle, failure);
+  if (library == nullptr) return failure;
+  Function function = library->entryPoints.*slot;
+  if (function == nullptr) return HBA_STATUS_ERROR;
+  return function(LocalHandle(handle), args...);
+}
+
+template <class Function, class... Args>
+void RouteWithoutResult(HBA_HANDLE handle, Function HBA_ENTRYPOINTS::*slot, Args... args) {
+  HBA_STATUS failure = HBA_STATUS_OK;
+  const LibraryEntry* library = Owner(handle, failure);
+  if (library == nullptr) return;
+  Function function = library->entryPoints.*slot;
+  if (function != nullptr) function(LocalHandle(handle), args...);
+}
+
+}  // namespace
+
+HBA_STATUS HBA_LoadLibrary() {
+  std::FILE* file = std::fopen(paths::kHbaConf, "re");
+  if (file == nullptr) return HBA_STATUS_ERROR;
+  int next = 0;
+  ReadHbaConf(file, [&](const HbaConfLine& line) {
+    // Lines beyond the table are refused.
+    if (next < kMaxLibraries) Load(g_libraries[next++], line);
+  });
+  std::fclose(file);
+  return HBA_STATUS_OK;
+}
+
+HBA_STATUS HBA_FreeLibrary() {
+  for (auto& entry : g_libraries)
+    if (entry.status == kLibraryLoaded) Unload(entry);
+  return HBA_STATUS_OK;
+}
+
+HBA_UINT32 HBA_GetVersion() {
+  return 1;
+}
+
+HBA_UINT32 HBA_GetNumberOfAdapters() {
+  g_adapterCount = 0;
+  for (int i = 0; i < kMaxLibraries && g_adapterCount < kMaxAdapters; ++i) {
+    const LibraryEntry& entry = g_libraries[i];
+    const HBA_ENTRYPOINTS& e = entry.entryPoints;
+    if (entry.status != kLibraryLoaded || e.GetNumberOfAdaptersHandler == nullptr) continue;
+    HBA_UINT32 count = e.GetNumberOfAdaptersHandler();
+    if (e.GetAdapterNameHandler == nullptr) continue;
+    // An absurd count stops where the table is full; a library cannot fill more than it.
+    for (HBA_UINT32 j = 0; j < count && j < kMaxAdapters && g_adapterCount < kMaxAdapters; ++j) {
+      char name[256] = {};
+      e.GetAdapterNameHandler(j, name);
+      name[sizeof name - 1] = '\0';
+      if (std::strlen(name) >= kAdapterNameSize) continue;  // does not fit a row
+      AdapterRow& row = g_adapters[g_adapterCount++];
+      std::memcpy(row.name, name, kAdapterNameSize);
+      row.owner = i;
+    }
+  }
+  return g_adapterCount;
+}
+
+HBA_STATUS HBA_GetAdapterName(HBA_UINT32 index, char* name) {
+  if (index >= g_adapterCount) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+  std::memcpy(name, g_adapters[index].name, kAdapterNameSize);
+  return HBA_STATUS_OK;
+}
+
+HBA_HANDLE HBA_OpenAdapter(const char* name) {
+  for (HBA_UINT32 i = 0; i < g_adapterCount; ++i) {
+    AdapterRow& row = g_adapters[i];
+    if (std::strcmp(row.name, name) != 0) continue;
+    const LibraryEntry& library = g_libraries[row.owner];
+    if (library.status != kLibraryLoaded || library.entryPoints.OpenAdapterHandler == nullptr)
+      return 0;
+    char copy[kAdapterNameSize];
+    std::memcpy(copy, row.name, sizeof copy);
+    HBA_HANDLE handle = library.entryPoints.OpenAdapterHandler(copy);
+    // A failed open stays "no handle" even for a library above index 0.
+    if (handle == 0) return 0;
+    return (static_cast<HBA_HANDLE>(row.owner) << 16) | LocalHandle(handle);
+  }
+  return 0;
+}
+
+void HBA_CloseAdapter(HBA_HANDLE handle) {
+  RouteWithoutResult(handle, &HBA_ENTRYPOINTS::CloseAdapterHandler);
+}
+
+HBA_STATUS HBA_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetAdapterAttributesHandler, attributes);
+}
+
+HBA_STATUS HBA_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex,
+                                        HBA_PORTATTRIBUTES* attributes) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetAdapterPortAttributesHandler, portIndex, attributes);
+}
+
+HBA_STATUS HBA_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32 portIndex,
+                                 HBA_PORTSTATISTICS* statistics) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetPortStatisticsHandler, portIndex, statistics);
+}
+
+HBA_STATUS HBA_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex,
+                                           HBA_UINT32 discoveredPortIndex,
+                                           HBA_PORTATTRIBUTES* attributes) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetDiscoveredPortAttributesHandler, portIndex,
+               discoveredPortIndex, attributes);
+}
+
+HBA_STATUS HBA_GetPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN portWwn,
+                                      HBA_PORTATTRIBUTES* attributes) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetPortAttributesByWWNHandler, portWwn, attributes);
+}
+
+HBA_STATUS HBA_SendCTPassThru(HBA_HANDLE handle, void* request, HBA_UINT32 requestSize,
+                              void* response, HBA_UINT32 responseSize) {
+  return Route(handle, &HBA_ENTRYPOINTS::SendCTPassThruHandler, request, requestSize, response,
+               responseSize);
+}
+
+void HBA_RefreshInformation(HBA_HANDLE handle) {
+  RouteWithoutResult(handle, &HBA_ENTRYPOINTS::RefreshInformationHandler);
+}
+
+void HBA_ResetStatistics(HBA_HANDLE handle, HBA_UINT32 portIndex) {
+  RouteWithoutResult(handle, &HBA_ENTRYPOINTS::ResetStatisticsHandler, portIndex);
+}
+
+HBA_STATUS HBA_GetFcpTargetMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* mapping) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetFcpTargetMappingHandler, mapping);
+}
+
+HBA_STATUS HBA_GetFcpPersistentBinding(HBA_HANDLE handle, HBA_FCPBINDING* binding) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetFcpPersistentBindingHandler, binding);
+}
+
+HBA_STATUS HBA_GetEventBuffer(HBA_HANDLE handle, HBA_EVENTINFO* events, HBA_UINT32* eventCount) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetEventBufferHandler, events, eventCount);
+}
+
+HBA_STATUS HBA_SetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO* info) {
+  return Route(handle, &HBA_ENTRYPOINTS::SetRNIDMgmtInfoHandler, info);
+}
+
+HBA_STATUS HBA_GetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO* info) {
+  return Route(handle, &HBA_ENTRYPOINTS::GetRNIDMgmtInfoHandler, info);
+}
+
+HBA_STATUS HBA_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYPE wwnType, void* response,
+                        HBA_UINT32* responseSize) {
+  return Route(handle, &HBA_ENTRYPOINTS::SendRNIDHandler, wwn, wwnType, response, responseSize);
+}
+
+HBA_STATUS HBA_SendScsiInquiry(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun, HBA_UINT8 evpd,
+                               HBA_UINT32 pageCode, void* response, HBA_UINT32 responseSize,
+                               void* sense, HBA_UINT32 senseSize) {
+  return Route(handle, &HBA_ENTRYPOINTS::ScsiInquiryHandler, portWwn, fcLun, evpd, pageCode,
+               response, responseSize, sense, senseSize);
+}
+
+HBA_STATUS HBA_SendReportLUNs(HBA_HANDLE handle, HBA_WWN portWwn, void* response,
+                              HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize) {
+  return Route(handle, &HBA_ENTRYPOINTS::ReportLUNsHandler, portWwn, response, responseSize, sense,
+               senseSize);
+}
+
+HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun,
+                                void* response, HBA_UINT32 responseSize, void* sense,
+                                HBA_UINT32 senseSize) {
+  return Route(handle, &HBA_ENTRYPOINTS::ReadCapacityHandler, portWwn, fcLun, response,
+               responseSize, sense, senseSize);
+}
+
+int AdapterOwner(HBA_UINT32 row) {
+  return row < g_adapterCount ? g_adapters[row].owner : -1;
+}
+
+const char* LibraryPath(int entry) {
+  return entry >= 0 && entry < kMaxLibraries ? g_libraries[entry].path : "";
+}
+
+void* LibraryModule(int entry) {
+  return entry >= 0 && entry < kMaxLibraries ? g_libraries[entry].module : nullptr;
+}
+
+std::int32_t LibraryStatus(int entry) {
+  return entry >= 0 && entry < kMaxLibraries ? g_libraries[entry].status : kLibraryNeverLoaded;
+}
+
+const char* LibraryName(int entry) {
+  return entry >= 0 && entry < kMaxLibraries ? g_libraries[entry].name : "";
+}
+
+}  // namespace hba
