@@ -1,0 +1,200 @@
+#include "framework/RunSequence.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "framework/CBaseCmp.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kLog = "/var/zrk/Component.log";
+const std::string kStart =
+    "---------------------------------------------------\n"
+    "Loading references...done.\n"
+    "Performing discovery...\n";
+const std::string kNotice =
+    "NOTICE : No operation was done. Firmware is upto date or greater than the available "
+    "version\n";
+const char kReference[] =
+    "<kovra_fchba_reference>\n"
+    "  <devices><device><device_id value=\"10DF.F100\"/></device></devices>\n"
+    "</kovra_fchba_reference>\n";
+
+// A vendor whose discovery and flash are scripted by the test; it notes what the sequence asked
+// of it and what the log held when discovery began.
+class ScriptedComponent : public CBaseCmp {
+ public:
+  bool Discover() override {
+    calls.push_back("Discover");
+    logAtDiscover = testsupport::ReadFile(kLog);
+    for (const wchar_t* action : actions) {
+      AdapterEntry adapter;
+      FirmwareItem item;
+      item.action = action;
+      adapter.fw_items.push_back(item);
+      info.adapters.push_back(adapter);
+    }
+    return discoverResult;
+  }
+  int Flash() override {
+    calls.push_back("Flash");
+    return flashCode;
+  }
+
+  bool discoverResult = true;
+  std::vector<const wchar_t*> actions;  // one adapter with one item per action word
+  int flashCode = 0;
+  std::vector<std::string> calls;
+  std::string logAtDiscover;
+};
+
+class RunSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::InSandbox());
+    std::filesystem::remove_all("/var/zrk");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous_ = cwd;
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    testsupport::WriteFile(dir_ / "reference.xml", kReference);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+
+  // Runs the sequence; the console must equal the log file.
+  int RunAndCapture(ScriptedComponent& component, std::string& log) {
+    std::cout.flush();
+    ::testing::internal::CaptureStdout();
+    const int code = ::Run(component);
+    std::cout.flush();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    log = testsupport::ReadFile(kLog);
+    EXPECT_EQ(console, component.silent ? "" : log);
+    return code;
+  }
+
+  testsupport::TempDir dir_;
+  std::string previous_;
+};
+
+TEST_F(RunSequenceTest, EndsAtEachDecisionWithItsMessageAndCode) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    bool discoverResult;
+    std::vector<const wchar_t*> actions;
+    bool force;
+    int flashCode;
+    std::string tail;  // what follows the start of the run
+    int exitCode;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"discovery fails", false, {}, false, 0, "", 7, {"Discover"}},
+      {"no adapter", true, {}, false, 0, kNotice, 2, {"Discover"}},
+      {"no adapter, forced",
+       true,
+       {},
+       true,
+       0,
+       "ERROR! : No supported hardware was found.\n",
+       4,
+       {"Discover"}},
+      {"only rewrite and downgrade",
+       true,
+       {L"rewrite", L"downgrade"},
+       false,
+       0,
+       kNotice,
+       2,
+       {"Discover"}},
+      {"rewrite, forced",
+       true,
+       {L"rewrite"},
+       true,
+       1,
+       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [1]\n",
+       1,
+       {"Discover", "Flash"}},
+      {"upgrade due",
+       true,
+       {L"rewrite", L"upgrade"},
+       false,
+       0,
+       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [0]\n",
+       0,
+       {"Discover", "Flash"}},
+      {"flash code passes through",
+       true,
+       {L"upgrade"},
+       false,
+       -1,
+       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [-1]\n",
+       -1,
+       {"Discover", "Flash"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("/var/zrk");
+    ScriptedComponent component;
+    component.discoverResult = c.discoverResult;
+    component.actions = c.actions;
+    component.force = c.force;
+    component.flashCode = c.flashCode;
+    std::string log;
+    EXPECT_EQ(RunAndCapture(component, log), c.exitCode) << c.what;
+    EXPECT_EQ(log, kStart + c.tail) << c.what;
+    EXPECT_EQ(component.calls, c.calls) << c.what;
+    EXPECT_EQ(component.logAtDiscover, kStart) << c.what;
+    ASSERT_EQ(component.reference.devices.size(), 1u) << c.what;
+  }
+}
+
+TEST_F(RunSequenceTest, SelfDiscoveryWritesTheReportAndNeverFlashes) {
+  for (bool writable : {true, false}) {
+    std::filesystem::remove_all("/var/zrk");
+    std::filesystem::remove(dir_ / "report.xml");
+    ScriptedComponent component;
+    component.discovery = true;
+    component.force = true;
+    component.actions = {L"upgrade"};
+    component.discoveryOutputPath = writable ? dir_ / "report.xml" : dir_ / "missing/report.xml";
+    std::string log;
+    EXPECT_EQ(RunAndCapture(component, log), 3);
+    EXPECT_EQ(log, kStart + "Generating self-discovery XML..." + (writable ? "" : "FAILED!\n") +
+                       "done.\n");
+    EXPECT_EQ(component.calls, std::vector<std::string>{"Discover"});
+    EXPECT_EQ(testsupport::FileExists(dir_ / "report.xml"), writable);
+  }
+}
+
+TEST_F(RunSequenceTest, AMissingOrBadReferenceEndsBeforeDiscovery) {
+  for (const char* content : {static_cast<const char*>(nullptr), "", "<kovra_fchba_reference>"}) {
+    std::filesystem::remove(dir_ / "reference.xml");
+    if (content != nullptr) testsupport::WriteFile(dir_ / "reference.xml", content);
+    std::filesystem::remove_all("/var/zrk");
+    ScriptedComponent component;
+    std::string log;
+    EXPECT_EQ(RunAndCapture(component, log), 7);
+    EXPECT_EQ(log,
+              "---------------------------------------------------\n"
+              "Loading references...FAILED!\n");
+    EXPECT_TRUE(component.calls.empty());
+  }
+}
+
+TEST_F(RunSequenceTest, SilentRunsWriteOnlyTheLog) {
+  ScriptedComponent component;
+  component.silent = true;
+  component.log.consoleOff = true;
+  std::string log;
+  EXPECT_EQ(RunAndCapture(component, log), 2);
+  EXPECT_EQ(log, kStart + kNotice);
+}
+
+}  // namespace
