@@ -40,7 +40,9 @@ class EmulexDiscovery : public ::testing::Test {
   }
   void TearDown() override {
     component_.reset();
-    if (!previousDir_.empty()) EXPECT_EQ(chdir(previousDir_.c_str()), 0);
+    if (!previousDir_.empty()) {
+      EXPECT_EQ(chdir(previousDir_.c_str()), 0);
+    }
   }
 
   ReferenceDevice& AddDevice(const std::wstring& id, const std::wstring& firmware,

@@ -1,0 +1,100 @@
+// A package folder for end-to-end runs of the program with the simulated Emulex kit: the
+// reference file, the kit, and a run of build/fchba-update inside it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/SystemPaths.h"
+#include "tests/fakes/emulex-kit/EmulexKit.h"
+#include "tests/support/TestSupport.h"
+
+namespace e2e {
+
+struct PackageDevice {
+  std::string deviceId;
+  std::string model;
+  std::string firmware;
+  std::string bios;
+  std::string duration = "180";
+};
+
+inline std::string ReferenceXml(const std::vector<PackageDevice>& devices) {
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n"
+      "<kovra_fchba_reference>\n"
+      "  <discovery_app_path><![CDATA[./fchba-update /d discovery.xml]]></discovery_app_path>\n"
+      "  <installer_app_path><![CDATA[./fchba-update]]></installer_app_path>\n"
+      "  <devices>\n";
+  for (const PackageDevice& d : devices) {
+    xml +=
+        "    <device>\n"
+        "      <type value=\"Emulex FC HBA\"/>\n"
+        "      <device_id value=\"" +
+        d.deviceId +
+        "\"/>\n"
+        "      <model value=\"" +
+        d.model +
+        "\"/>\n"
+        "      <firmware value=\"" +
+        d.firmware +
+        "\"/>\n"
+        "      <bios value=\"" +
+        d.bios +
+        "\"/>\n"
+        "      <boot value=\"\"/>\n"
+        "      <duration value=\"" +
+        d.duration +
+        "\"/>\n"
+        "    </device>\n";
+  }
+  return xml + "  </devices>\n</kovra_fchba_reference>\n";
+}
+
+// One kit line in the shape the kit prints.
+inline std::string KitLine(const std::string& model, const std::string& ids,
+                           const std::string& firmware, const std::string& boot) {
+  return "HBA=" + model + ", " + ids + ", Firmware=" + firmware + ", Boot Code=" + boot +
+         ", Port=0\n";
+}
+
+// An LPe12002 that the package would upgrade: firmware 2.01A12 on it, 2.02A1 in the package.
+inline const PackageDevice kLpe12002{"10DF.F100.10DF.F100", "LPe12002-M8", "2.02A1", "5.12A0"};
+inline const std::string kLpe12002Line =
+    KitLine("LPe12002-M8", "PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF", "US2.01A12", "UB5.12A0");
+
+// What every run that gets as far as the kit prints first.
+inline constexpr char kRunStart[] =
+    "---------------------------------------------------\n"
+    "Loading references...done.\n"
+    "Performing discovery...\n"
+    "Preparing the Emulex Kit...done\n";
+
+inline std::string FlashCommand(const char* option) {
+  return std::string("./elxflashStandalone*/lx/elxflash.sh  ") + option +
+         " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log";
+}
+
+class EmulexPackage : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(testsupport::InSandbox()); }
+
+  void Prepare(const std::vector<PackageDevice>& devices, const fakes::EmulexKit& kit) {
+    testsupport::WriteFile(package_ / "reference.xml", ReferenceXml(devices));
+    fakes::InstallEmulexKit(package_.path(), kit);
+  }
+
+  testsupport::ProcessResult Run(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), testsupport::ProgramPath());
+    return testsupport::RunProcess(args, package_.path());
+  }
+
+  static std::string Log() { return testsupport::ReadFile(paths::kLogFile); }
+  std::string KitCalls() const { return fakes::EmulexKitCalls(package_.path()); }
+
+  testsupport::TempDir package_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,107 @@
+// Self-discovery with the simulated Emulex kit: the report of a mixed adapter list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/emulex_package.h"
+
+namespace e2e {
+namespace {
+
+std::string Item(const std::string& type, const std::string& version, const std::string& active,
+                 const std::string& action, const std::string& shared) {
+  return "      <fw_item>\n"
+         "        <type value=\"" +
+         type +
+         "\"/>\n"
+         "        <firmware_id value=\"\"/>\n"
+         "        <version value=\"" +
+         version +
+         "\"/>\n"
+         "        <active_version value=\"" +
+         active +
+         "\"/>\n"
+         "        <action value=\"" +
+         action +
+         "\"/>\n"
+         "        <duration value=\"180\"/>\n"
+         "        <message value=\"\"/>\n"
+         "        <shared value=\"" +
+         shared +
+         "\"/>\n"
+         "      </fw_item>\n";
+}
+
+std::string Device(const std::string& id, const std::string& product, const std::string& items) {
+  return "    <device>\n"
+         "      <device_id value=\"" +
+         id +
+         "\"/>\n"
+         "      <product_id value=\"" +
+         product +
+         "\"/>\n"
+         "      <busnumber value=\"\"/>\n"
+         "      <funcnumber value=\"\"/>\n" +
+         items + "    </device>\n";
+}
+
+constexpr char kReportHead[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<qv_rom_discovery version=\"2.0.0.0\">\n"
+    "  <type value=\"\"/>\n"
+    "  <alt_name value=\"\"/>\n"
+    "  <version value=\"\"/>\n"
+    "  <takes_effect value=\"\"/>\n";
+
+using EmulexReport = EmulexPackage;
+
+TEST_F(EmulexReport, MixedAdapterListIsReportedWithoutFlashing) {
+  fakes::EmulexKit kit;
+  kit.query =
+      "Emulex simulated kit: 5 adapters\n" + kLpe12002Line +
+      KitLine("LPe16002B-M6", "PCI ID=E200, VID=10DF, SSID=E280, SVID=10DF", "11.2.156.27",
+              "UB11.4.204.20") +
+      KitLine("OCe11102-FM", "PCI ID=0714, VID=19A2, SSID=E722, SVID=10DF", "10.2.370.19",
+              "10.2.370.19") +
+      KitLine("LPe11002", "PCI ID=FD00, VID=10DF, SSID=FD00, SVID=10DF", "ZS2.72", "UB1.71") +
+      KitLine("LP9802", "PCI ID=f980, VID=df, SSID=f980, SVID=df", "HS1.91A5", "UB1.50");
+  Prepare({kLpe12002,
+           {"10DF.E200.10DF.E280", "LPe16002B-M6", "1.0", "11.4.204.20"},
+           {"19A2.0714.10DF.E722", "OCe11102-FM", "10.2.370.19", ""},
+           {"00DF.F980.00DF.F980", "LP9802", "1.91A6", "1.50"}},
+          kit);
+
+  auto run = Run({"/d", "report.xml", "/f"});
+
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.out, std::string(kRunStart) + "Generating self-discovery XML...done.\n");
+  EXPECT_EQ(Log(), run.out);
+  EXPECT_EQ(KitCalls(), "/q\n");
+  EXPECT_EQ(testsupport::ReadFile(package_ / "report.xml"),
+            kReportHead + std::string("  <devices>\n") +
+                Device("10DF.F100.10DF.F100", "LPe12002-M8",
+                       Item("Firmware", "2.02A1", "2.01A12", "upgrade", "no") +
+                           Item("Boot BIOS ROM", "5.12A0", "5.12A0", "rewrite", "")) +
+                Device("10DF.E200.10DF.E280", "LPe16002B-M6",
+                       Item("Firmware", "14.4.731.21", "11.2.156.27", "upgrade", "no") +
+                           Item("Boot BIOS ROM", "11.4.204.20", "11.4.204.20", "rewrite", "")) +
+                Device("19A2.0714.10DF.E722", "OCe11102-FM",
+                       Item("Firmware", "10.2.370.19", "10.2.370.19", "rewrite", "no")) +
+                Device("00df.f980.00df.f980", "LP9802",
+                       Item("Firmware", "1.91A6", "1.91A5", "upgrade", "no") +
+                           Item("Boot BIOS ROM", "1.50", "1.50", "rewrite", "")) +
+                "  </devices>\n</qv_rom_discovery>\n");
+}
+
+TEST_F(EmulexReport, NoAdapterGivesEmptyDevices) {
+  Prepare({kLpe12002}, fakes::EmulexKit{});
+
+  auto run = Run({"/d", "report.xml"});
+
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(testsupport::ReadFile(package_ / "report.xml"),
+            kReportHead + std::string("  <devices/>\n</qv_rom_discovery>\n"));
+}
+
+}  // namespace
+}  // namespace e2e
