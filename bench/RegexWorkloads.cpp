@@ -1,0 +1,144 @@
+#include "bench/RegexWorkloads.h"
+
+#include <cstdio>
+
+namespace regexbench {
+namespace {
+
+const char kKitPattern[] =
+    "HBA=(.+),.*PCI ID=(\\w{1,4}),.*VID=(\\w{1,4}),.*SSID=(\\w{1,4}),.*SVID=(\\w{1,4}),"
+    ".*Firmware=(.+),.*Boot Code=([\\w\\.]+).*";
+
+// Extra attributes of the kind a kit prints, numbered so that no two are alike.
+std::string Attributes(size_t bytes, int first) {
+  std::string out;
+  for (int i = first; out.size() < bytes; ++i) {
+    char field[64];
+    std::snprintf(field, sizeof field, ", Attr%04d=%08X:%04x", i, 0x10000000u + i * 7919u,
+                  (i * 31) & 0xffff);
+    out += field;
+  }
+  out.resize(bytes);
+  return out;
+}
+
+// A kit query line of about `bytes` bytes. Half of the padding sits inside the model text
+// (between "HBA=" and "PCI ID="), half after the boot code. With `reordered` the fields come in
+// another order (subsystem vendor before subsystem), so the line cannot match.
+std::string KitLine(size_t bytes, bool reordered, std::string* model) {
+  const std::string head =
+      "HBA=LPe12002-M8, Port Type=FC, Port WWN=10:00:00:00:c9:a1:b2:c3, "
+      "Node WWN=20:00:00:00:c9:a1:b2:c3, PCI Func=0";
+  const std::string ids = reordered ? ", PCI ID=F100, VID=10DF, SVID=10DF, SSID=F100"
+                                    : ", PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF";
+  const std::string tail = ", Firmware=2.01A12, Boot Code=5.12a2";
+  size_t fixed = head.size() + ids.size() + tail.size();
+  size_t pad = bytes > fixed ? bytes - fixed : 0;
+  std::string inner = Attributes(pad / 2, 1);
+  std::string after = Attributes(pad - pad / 2, 5000);
+  if (model) *model = head.substr(4) + inner;
+  return head + inner + ids + tail + after;
+}
+
+Workload Kit(const std::string& name, size_t bytes, bool reordered) {
+  Workload w;
+  w.name = name;
+  w.matching = !reordered;
+  std::string model;
+  w.subjects = {KitLine(bytes, reordered, &model)};
+  w.description = std::string(reordered ? "kit line, fields reordered (no match), "
+                                        : "kit line, matchWhole + 7 groups, ") +
+                  std::to_string(w.subjects[0].size()) + " B";
+  w.patterns = {kKitPattern};
+  if (reordered)
+    w.expected = {{std::nullopt}};
+  else
+    w.expected = {
+        {std::vector<std::string>{model, "F100", "10DF", "F100", "10DF", "2.01A12", "5.12a2"}}};
+  return w;
+}
+
+Workload Release(const std::string& name, const std::string& description,
+                 const std::string& pattern, const std::string& text, bool matches) {
+  Workload w;
+  w.name = name;
+  w.description = description;
+  w.multiLine = true;
+  w.matching = matches;
+  w.patterns = {pattern};
+  w.subjects = {text};
+  w.expected = {{matches ? Groups(std::vector<std::string>{}) : std::nullopt}};
+  return w;
+}
+
+Workload QLogicLines() {
+  Workload w;
+  w.name = "qlogic_lines";
+  w.description = "query tool lines, 3 patterns per line, 12 lines round robin";
+  w.patterns = {"HBA Instance.*: (.+).*", "Flash Image.*: (.+).*", "Port Name.*: (.+).*"};
+  using G = std::vector<std::string>;
+  const char* wwn[] = {"21-00-00-1b-32-0a-6b-7c", "21-01-00-1b-32-2a-6b-7c"};
+  for (int i = 0; i < 2; ++i) {
+    std::string n = std::to_string(i);
+    auto add = [&](const std::string& line, int which, const std::string& group) {
+      w.subjects.push_back(line);
+      Outcome o(3, std::nullopt);
+      if (which >= 0) o[which] = G{group};
+      w.expected.push_back(o);
+    };
+    add("HBA Instance: " + n + " (QLE2562 Port " + std::to_string(i + 1) + ")", 0,
+        n + " (QLE2562 Port " + std::to_string(i + 1) + ")");
+    add("HBA Model: QLE2562", -1, "");
+    add("Port Name: " + std::string(wwn[i]), 2, wwn[i]);
+    add("Flash Image Version: FCode: 3.15, BIOS: 3.09, EFI: 4.21", 1, "4.21");
+    add("Serial Number: RFC0912K1234" + n, -1, "");
+    add("Driver Version: 8.04.00.08.06.4-k", -1, "");
+  }
+  return w;
+}
+
+Workload VersionParts() {
+  Workload w;
+  w.name = "wide_digits";
+  w.description = "wide \\d+ on version parts, no flags, 5 parts round robin";
+  w.wide = true;
+  w.dotAll = false;
+  w.patterns = {"\\d+"};
+  w.subjects = {"14", "4", "731", "21", "12a"};
+  for (size_t i = 0; i < w.subjects.size(); ++i)
+    w.expected.push_back(
+        {i + 1 < w.subjects.size() ? Groups(std::vector<std::string>{}) : std::nullopt});
+  return w;
+}
+
+}  // namespace
+
+std::vector<Workload> AllWorkloads() {
+  std::vector<Workload> all;
+  all.push_back(Kit("kit_200B", 200, false));
+  all.push_back(Kit("kit_2KB", 2048, false));
+  all.push_back(Kit("kit_20KB", 20480, false));
+  all.push_back(Kit("kit_nomatch_200B", 200, true));
+  all.push_back(Kit("kit_nomatch_2KB", 2048, true));
+  all.push_back(Kit("kit_nomatch_20KB", 20480, true));
+  const std::string redhat = "Red Hat Enterprise Linux Server release 5.8 (Tikanga)\n";
+  all.push_back(Release("release_rhel5", "rhel5 pattern over the Red Hat release line",
+                        "Red Hat Enterprise Linux.*release 5.*", redhat, true));
+  all.push_back(Release("release_rhel4_miss", "rhel4 pattern over a release 5 line (no match)",
+                        "Red Hat Enterprise Linux.*release 4.*", redhat, false));
+  all.push_back(Release("release_sles11", "sles11 pattern over a three-line SuSE release file",
+                        "SUSE Linux Enterprise Server 11.*",
+                        "SUSE Linux Enterprise Server 11 (x86_64)\nVERSION = 11\nPATCHLEVEL = 1\n",
+                        true));
+  all.push_back(VersionParts());
+  all.push_back(QLogicLines());
+  Workload compile = Kit("compile_kit", 200, false);
+  compile.description = "compile the kit pattern and release it";
+  compile.compileOnly = true;
+  compile.matching = false;
+  compile.expected = {{}};
+  all.push_back(compile);
+  return all;
+}
+
+}  // namespace regexbench
