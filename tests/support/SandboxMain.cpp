@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
       execv(FCHBA_SANDBOX_SCRIPT, args.data());
       g_skipReason = "cannot start tests/sandbox/sandbox";
     } else {
-      g_skipReason = "no private mount namespace here, so the tests that need the system's fixed "
-                     "paths are skipped: " + probe.err;
+      g_skipReason =
+          "no private mount namespace here, so the tests that need the system's fixed "
+          "paths are skipped: " +
+          probe.err;
     }
   }
   ::testing::InitGoogleTest(&argc, argv);

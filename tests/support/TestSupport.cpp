@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,9 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void MakeDirs(const std::string& path) {
+  std::filesystem::create_directories(path);
+}
 
 void WriteFile(const std::string& path, const std::string& content, unsigned mode) {
   auto parent = std::filesystem::path(path).parent_path();
@@ -83,6 +86,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
       } else {
@@ -99,9 +103,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   return result;
 }
 
-std::string ProgramPath() { return FCHBA_BINARY; }
-std::string SourceDir() { return FCHBA_SOURCE_DIR; }
-std::string BuildDir() { return FCHBA_BUILD_DIR; }
+std::string ProgramPath() {
+  return FCHBA_BINARY;
+}
+std::string SourceDir() {
+  return FCHBA_SOURCE_DIR;
+}
+std::string BuildDir() {
+  return FCHBA_BUILD_DIR;
+}
 
 bool InSandbox() {
   const char* v = std::getenv("FCHBA_SANDBOX");

@@ -27,10 +27,10 @@ void WriteFile(const std::string& path, const std::string& content, unsigned mod
 void MakeDirs(const std::string& path);
 
 struct ProcessResult {
-  int exitCode = -1;    // the exit status when the child exited, else -1
-  int termSignal = 0;   // the signal that ended the child, else 0
-  std::string out;      // everything written to its standard output
-  std::string err;      // everything written to its standard error
+  int exitCode = -1;   // the exit status when the child exited, else -1
+  int termSignal = 0;  // the signal that ended the child, else 0
+  std::string out;     // everything written to its standard output
+  std::string err;     // everything written to its standard error
 };
 
 // Runs argv[0] (looked up on PATH when it has no slash) with the given working directory
