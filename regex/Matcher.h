@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/MatchState.h"
 #include "regex/Pattern.h"
 
 template <class CharT>
@@ -30,6 +31,20 @@ class BasicMatcher {
 
   // The per-match state below is the engine's own.
  private:
+  friend class BasicPattern<CharT>;
+  friend struct PatternInspector;  // internal tests
+
+  BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject);
+  BasicMatcher(const BasicMatcher&) = delete;
+  BasicMatcher& operator=(const BasicMatcher&) = delete;
+  // One budgeted run of the pattern's graph from pos; a budget that runs out is no match
+  // and leaves no group recorded.
+  int run(int pos);
+
+  const BasicPattern<CharT>* pattern_;
+  String input_;
+  MatchState<CharT> state_;
+  bool matched_ = false;
 };
 
 using Matcher = BasicMatcher<char>;

@@ -8,6 +8,12 @@
 
 template <class CharT>
 class BasicMatcher;
+template <class CharT>
+class BasicNFANode;
+template <class CharT>
+class BasicCompiler;
+template <class CharT>
+class BasicNFAQuantifierNode;
 
 template <class CharT>
 class BasicPattern {
@@ -17,10 +23,17 @@ class BasicPattern {
     String matchText;
     int start;
   };
-  enum : unsigned long { IgnoreCase = 1, LiteralText = 2, DotAll = 4, MultiLine = 8, UnixLines = 16 };
+  enum : unsigned long {
+    IgnoreCase = 1,
+    LiteralText = 2,
+    DotAll = 4,
+    MultiLine = 8,
+    UnixLines = 16
+  };
 
   static std::unique_ptr<BasicPattern> compile(const String& text, unsigned long flags = 0);
-  static BasicPattern* compileCached(const String& text, unsigned long flags = 0);  // owned by the cache
+  static BasicPattern* compileCached(const String& text,
+                                     unsigned long flags = 0);  // owned by the cache
   static void clearCache();
   static bool defineNamedPattern(const String& name, const String& text, unsigned long flags = 0);
   static void clearNamedPatterns();
@@ -34,7 +47,8 @@ class BasicPattern {
   // One-call forms from a pattern text: every argument is required, so that they never compete
   // in overload resolution with the member forms above.
   static bool matches(const String& text, const String& subject, unsigned long flags);
-  static std::vector<String> findAll(const String& text, const String& subject, unsigned long flags);
+  static std::vector<String> findAll(const String& text, const String& subject,
+                                     unsigned long flags);
   static std::vector<String> split(const String& text, const String& subject, bool keepEmpty,
                                    int limit, unsigned long flags);
   static String replaceAll(const String& text, const String& subject, const String& replacement,
@@ -51,7 +65,24 @@ class BasicPattern {
 
   // The internals below are the engine's own (node graph, registry, counters).
  private:
-  BasicPattern() = default;
+  friend class BasicCompiler<CharT>;
+  friend class BasicMatcher<CharT>;
+  friend class BasicNFAQuantifierNode<CharT>;
+  friend struct PatternInspector;  // internal tests
+
+  BasicPattern();
+  // Enters a node into the registry; the pattern owns and deletes every registered node.
+  void adopt(BasicNFANode<CharT>* node);
+  // Sets the match hints of the start and quantifier nodes once the graph is complete.
+  void computeMatchHints();
+
+  String text_;
+  unsigned long flags_ = 0;
+  BasicNFANode<CharT>* head_ = nullptr;
+  std::vector<std::unique_ptr<BasicNFANode<CharT>>> nodes_;
+  std::unique_ptr<BasicMatcher<CharT>> ownMatcher_;
+  int groupCount_ = 0;    // capturing groups plus one (group 0)
+  int ncGroupCount_ = 0;  // non-capturing groups
 };
 
 using Pattern = BasicPattern<char>;

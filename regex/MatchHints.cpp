@@ -1,0 +1,142 @@
+// Facts about a compiled graph that let matching skip work without changing any result:
+// the literal texts every match contains in order, the character a match begins with, and
+// the character a quantifier's continuation begins with.
+#include "regex/Pattern.h"
+#include "regex/RepetitionNodes.h"
+
+namespace {
+
+// Nodes that consume nothing and only pass the position on or test a condition there.
+bool zeroWidth(NodeKind k) {
+  switch (k) {
+    case NodeKind::SubStart:
+    case NodeKind::GroupHead:
+    case NodeKind::GroupTail:
+    case NodeKind::StartOfLine:
+    case NodeKind::EndOfLine:
+    case NodeKind::StartOfInput:
+    case NodeKind::EndOfInput:
+    case NodeKind::EndOfMatch:
+    case NodeKind::WordBoundary:
+    case NodeKind::LookBehind:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The character that any way through node must consume first, if there is one.
+template <class CharT>
+bool firstChar(const BasicNFANode<CharT>* n, CharT& out) {
+  for (int guard = 0; n && guard < 10000; ++guard) {
+    if (zeroWidth(n->kind) || (n->kind == NodeKind::Accept && n->next)) {
+      n = n->next;
+      continue;
+    }
+    switch (n->kind) {
+      case NodeKind::Char:
+        out = static_cast<const BasicNFACharNode<CharT>*>(n)->ch;
+        return true;
+      case NodeKind::Quote: {
+        const auto& s = static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str;
+        if (s.empty()) {
+          n = n->next;
+          continue;
+        }
+        out = s[0];
+        return true;
+      }
+      case NodeKind::GreedyQuantifier:
+      case NodeKind::LazyQuantifier:
+      case NodeKind::PossessiveQuantifier: {
+        auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(n);
+        if (q->min >= 1 && q->max >= 1 && q->inner->kind == NodeKind::Char) {
+          out = static_cast<const BasicNFACharNode<CharT>*>(q->inner)->ch;
+          return true;
+        }
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// Literal runs along the main path of the pattern, in order.
+template <class CharT>
+std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>* n) {
+  std::vector<std::basic_string<CharT>> out;
+  std::basic_string<CharT> run;
+  auto flush = [&] {
+    if (!run.empty()) out.push_back(run);
+    run.clear();
+  };
+  for (int guard = 0; n && guard < 100000; ++guard) {
+    if (zeroWidth(n->kind) || n->kind == NodeKind::Accept) {
+      n = n->next;
+      continue;
+    }
+    switch (n->kind) {
+      case NodeKind::Char:
+        run += static_cast<const BasicNFACharNode<CharT>*>(n)->ch;
+        break;
+      case NodeKind::Quote:
+        run += static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str;
+        break;
+      case NodeKind::GreedyQuantifier:
+      case NodeKind::LazyQuantifier:
+      case NodeKind::PossessiveQuantifier: {
+        auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(n);
+        flush();
+        if (q->min >= 1 && q->max >= 1 && q->inner->kind == NodeKind::Char) {
+          run += static_cast<const BasicNFACharNode<CharT>*>(q->inner)->ch;
+          flush();
+        }
+        break;
+      }
+      case NodeKind::Or:
+      case NodeKind::End:
+        flush();
+        return out;
+      default:  // consumes something unknown: the next literal need not be adjacent
+        flush();
+        break;
+    }
+    n = n->next;
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+template <class CharT>
+void BasicPattern<CharT>::computeMatchHints() {
+  // A look-ahead leaves the groups it recorded even when the path through it fails, so a
+  // skipped attempt could be seen; such patterns run without hints.
+  for (const auto& n : nodes_)
+    if (n->kind == NodeKind::LookAhead) return;
+  for (const auto& n : nodes_) {
+    switch (n->kind) {
+      case NodeKind::GreedyQuantifier:
+      case NodeKind::LazyQuantifier:
+      case NodeKind::PossessiveQuantifier: {
+        auto* q = static_cast<BasicNFAQuantifierNode<CharT>*>(n.get());
+        q->hasFilter = firstChar<CharT>(q->next, q->filter);
+        break;
+      }
+      case NodeKind::Start: {
+        auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
+        s->hasFirst = firstChar<CharT>(s->next, s->first);
+        s->required = requiredLiterals<CharT>(s->next);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+template void BasicPattern<char>::computeMatchHints();
+template void BasicPattern<wchar_t>::computeMatchHints();

@@ -1,0 +1,63 @@
+// Group tables and budgets of one matcher.
+#include "regex/MatchState.h"
+
+#include <pthread.h>
+
+MatchBudget& matchBudget() {
+  static MatchBudget budget;
+  return budget;
+}
+
+namespace {
+// Lowest usable address of the calling thread's stack, 0 when unknown.
+std::uintptr_t stackFloor() {
+  thread_local std::uintptr_t floor = [] {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t{0};
+    void* addr = nullptr;
+    std::size_t size = 0;
+    pthread_attr_getstack(&attr, &addr, &size);
+    pthread_attr_destroy(&attr);
+    return reinterpret_cast<std::uintptr_t>(addr);
+  }();
+  return floor;
+}
+constexpr std::uintptr_t kStackReserve = 256 * 1024;  // left for the caller and the runtime
+}  // namespace
+
+template <class CharT>
+void MatchState<CharT>::init(int capturing, int nonCapturing) {
+  groupCount = capturing;
+  ncGroupCount = nonCapturing;
+  std::size_t n = static_cast<std::size_t>(capturing + nonCapturing);
+  tables_.assign(5 * n, -1);
+  int* base = tables_.data() + nonCapturing;
+  starts = base;
+  ends = base + n;
+  loopCounts = base + 2 * n;
+  loopStarts = base + 3 * n;
+  loopBases = base + 4 * n;
+  for (int g = 0; g < capturing; ++g) starts[g] = ends[g] = 0;
+}
+
+template <class CharT>
+void MatchState<CharT>::clearGroupState() {
+  prevEnd = 0;
+  for (int g = 0; g < groupCount; ++g) starts[g] = ends[g] = loopCounts[g] = -1;
+  for (int g = -1; g >= -ncGroupCount; --g) loopCounts[g] = -1;
+}
+
+template <class CharT>
+void MatchState<CharT>::beginOperation() {
+  const MatchBudget& b = matchBudget();
+  stepsLeft = b.steps;
+  aborted = false;
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::uintptr_t limit = here > b.stackBytes ? here - b.stackBytes : 0;
+  std::uintptr_t floor = stackFloor();
+  if (floor && limit < floor + kStackReserve) limit = floor + kStackReserve;
+  stackLimit = limit;
+}
+
+template struct MatchState<char>;
+template struct MatchState<wchar_t>;

@@ -1,0 +1,154 @@
+// The matcher: whole-input matches, successive searches, group access and templates.
+#include "regex/Matcher.h"
+
+#include <climits>
+
+#include "regex/Nodes.h"
+
+template <class CharT>
+BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject)
+    : pattern_(pattern), input_(subject) {
+  state_.init(pattern->groupCount_, pattern->ncGroupCount_);
+  state_.input = input_.data();
+  state_.len = static_cast<int>(input_.size());
+}
+
+template <class CharT>
+BasicMatcher<CharT>::~BasicMatcher() = default;
+
+template <class CharT>
+int BasicMatcher<CharT>::run(int pos) {
+  state_.beginOperation();
+  int r = pattern_->head_->match(state_, pos);
+  if (state_.aborted) {
+    clearGroupState();
+    state_.starts[0] = state_.ends[0] = -1;
+    r = -1;
+  }
+  return r;
+}
+
+template <class CharT>
+bool BasicMatcher<CharT>::matchWhole() {
+  state_.flags = 1;
+  matched_ = false;
+  clearGroupState();
+  return run(0) == state_.len;
+}
+
+template <class CharT>
+bool BasicMatcher<CharT>::findFirst() {
+  state_.flags = 0;
+  clearGroupState();
+  state_.ends[0] = run(0);
+  if (state_.ends[0] < 0) return false;
+  matched_ = true;
+  return true;
+}
+
+template <class CharT>
+bool BasicMatcher<CharT>::findNext() {
+  if (!matched_) return findFirst();
+  int s = state_.starts[0], e = state_.ends[0];
+  if (e < 0) return false;  // the previous search failed
+  if (s == e) ++e;          // do not find the same empty match again
+  state_.flags = 0;
+  clearGroupState();
+  state_.starts[0] = e;
+  if (e >= state_.len) return false;
+  state_.prevEnd = e;
+  state_.ends[0] = run(e);
+  return state_.ends[0] >= 0;
+}
+
+template <class CharT>
+auto BasicMatcher<CharT>::groupText(int index) const -> String {
+  if (index < 0 || index >= state_.groupCount) return String();
+  int s = state_.starts[index], e = state_.ends[index];
+  if (s < 0 || e < s) return String();
+  return input_.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
+}
+
+template <class CharT>
+auto BasicMatcher<CharT>::groupTexts(bool includeWhole) const -> std::vector<String> {
+  std::vector<String> out;
+  for (int g = includeWhole ? 0 : 1; g < state_.groupCount; ++g) out.push_back(groupText(g));
+  return out;
+}
+
+template <class CharT>
+int BasicMatcher<CharT>::groupStart(int index) const {
+  return index < 0 || index >= state_.groupCount ? -1 : state_.starts[index];
+}
+
+template <class CharT>
+int BasicMatcher<CharT>::groupEnd(int index) const {
+  return index < 0 || index >= state_.groupCount ? -1 : state_.ends[index];
+}
+
+template <class CharT>
+auto BasicMatcher<CharT>::collectMatches() -> std::vector<String> {
+  std::vector<String> out;
+  rewind();
+  while (findNext()) out.push_back(groupText(0));
+  return out;
+}
+
+template <class CharT>
+auto BasicMatcher<CharT>::expandTemplate(const String& templ) const -> String {
+  String out;
+  for (std::size_t i = 0; i < templ.size(); ++i) {
+    CharT c = templ[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == templ.size()) {
+      out += CharT('\\');
+      break;
+    }
+    c = templ[i];
+    if (c < '0' || c > '9') {
+      out += c;
+      continue;
+    }
+    long n = 0;
+    for (; i < templ.size() && templ[i] >= '0' && templ[i] <= '9'; ++i)
+      n = n > INT_MAX / 10 ? INT_MAX : n * 10 + (templ[i] - '0');
+    --i;
+    out += groupText(n > INT_MAX ? INT_MAX : static_cast<int>(n));
+  }
+  return out;
+}
+
+template <class CharT>
+void BasicMatcher<CharT>::rewind() {
+  clearGroupState();
+  matched_ = false;
+}
+
+template <class CharT>
+void BasicMatcher<CharT>::assignInput(const String& subject) {
+  input_ = subject;
+  state_.input = input_.data();
+  state_.len = static_cast<int>(input_.size());
+  rewind();
+}
+
+template <class CharT>
+auto BasicMatcher<CharT>::inputText() const -> const String& {
+  return input_;
+}
+
+template <class CharT>
+unsigned long BasicMatcher<CharT>::modeFlags() const {
+  return state_.flags;
+}
+
+template <class CharT>
+void BasicMatcher<CharT>::clearGroupState() {
+  state_.clearGroupState();
+}
+
+template class BasicMatcher<char>;
+template class BasicMatcher<wchar_t>;

@@ -1,0 +1,281 @@
+// Matching behaviour of the automaton nodes other than repetition and group capture.
+#include "regex/Nodes.h"
+
+#include <string_view>
+
+const char* nodeClassName(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Start:
+      return "NFAStartNode";
+    case NodeKind::End:
+      return "NFAEndNode";
+    case NodeKind::Accept:
+      return "NFAAcceptNode";
+    case NodeKind::SubStart:
+      return "NFASubStartNode";
+    case NodeKind::StartOfLine:
+      return "NFAStartOfLineNode";
+    case NodeKind::EndOfLine:
+      return "NFAEndOfLineNode";
+    case NodeKind::StartOfInput:
+      return "NFAStartOfInputNode";
+    case NodeKind::EndOfMatch:
+      return "NFAEndOfMatchNode";
+    case NodeKind::Char:
+      return "NFACharNode";
+    case NodeKind::CIChar:
+      return "NFACICharNode";
+    case NodeKind::Class:
+      return "NFAClassNode";
+    case NodeKind::CIClass:
+      return "NFACIClassNode";
+    case NodeKind::Quote:
+      return "NFAQuoteNode";
+    case NodeKind::CIQuote:
+      return "NFACIQuoteNode";
+    case NodeKind::Or:
+      return "NFAOrNode";
+    case NodeKind::LookAhead:
+      return "NFALookAheadNode";
+    case NodeKind::LookBehind:
+      return "NFALookBehindNode";
+    case NodeKind::Reference:
+      return "NFAReferenceNode";
+    case NodeKind::EndOfInput:
+      return "NFAEndOfInputNode";
+    case NodeKind::WordBoundary:
+      return "NFAWordBoundaryNode";
+    case NodeKind::GreedyQuantifier:
+      return "NFAGreedyQuantifierNode";
+    case NodeKind::LazyQuantifier:
+      return "NFALazyQuantifierNode";
+    case NodeKind::PossessiveQuantifier:
+      return "NFAPossessiveQuantifierNode";
+    case NodeKind::GroupHead:
+      return "NFAGroupHeadNode";
+    case NodeKind::GroupTail:
+      return "NFAGroupTailNode";
+    case NodeKind::GroupLoopPrologue:
+      return "NFAGroupLoopPrologueNode";
+    case NodeKind::GroupLoop:
+      return "NFAGroupLoopNode";
+  }
+  return "NFANode";
+}
+
+template <class CharT>
+void BasicNFANode<CharT>::collectNodes(std::set<BasicNFANode*>& registry) {
+  if (!registry.insert(this).second) return;
+  if (next) next->collectNodes(registry);
+}
+
+template <class CharT>
+int BasicNFANode<CharT>::run(State& m, int pos, int limit, int& w) const {
+  int n = 0;
+  w = 0;
+  int t = limit > 0 ? advance(m, pos) : -1;
+  if (t <= pos) return t == pos ? 1 : 0;
+  w = t - pos;
+  for (n = 1, pos = t; n < limit && advance(m, pos) == pos + w; ++n) pos += w;
+  return n;
+}
+
+template <class CharT>
+int BasicNFACharNode<CharT>::run(State& m, int pos, int limit, int& w) const {
+  w = 1;
+  int end = m.len - pos < limit ? m.len : pos + limit;
+  int p = pos;
+  while (p < end && m.input[p] == ch) ++p;
+  return p - pos;
+}
+
+template <class CharT>
+BasicNFAClassNode<CharT>::BasicNFAClassNode(const String& members, bool inverted, NodeKind k)
+    : BasicAtomNode<BasicNFAClassNode, CharT>(k), inv(inverted) {
+  for (CharT c : members)
+    vals.add(RegexTraits<CharT>::code(k == NodeKind::CIClass ? RegexTraits<CharT>::fold(c) : c));
+}
+
+template <class CharT>
+BasicNFACIClassNode<CharT>::BasicNFACIClassNode(const String& members, bool inverted)
+    : BasicNFAClassNode<CharT>(members, inverted, NodeKind::CIClass) {}
+
+template <class CharT>
+int BasicNFAClassNode<CharT>::run(State& m, int pos, int limit, int& w) const {
+  w = 1;
+  int end = m.len - pos < limit ? m.len : pos + limit;
+  if (inv && vals.empty()) return end - pos;  // "." with DotAll
+  int p = pos;
+  if (this->kind == NodeKind::CIClass) {
+    while (p < end && vals.contains(RegexTraits<CharT>::fold(m.input[p])) != inv) ++p;
+  } else {
+    while (p < end && vals.contains(m.input[p]) != inv) ++p;
+  }
+  return p - pos;
+}
+
+template <class CharT>
+int BasicNFAQuoteNode<CharT>::step(State& m, int pos) const {
+  int n = static_cast<int>(str.size());
+  if (n > m.len - pos) return -1;
+  const CharT* at = m.input + pos;
+  bool same = this->kind == NodeKind::CIQuote ? foldedEqual(at, str.data(), str.size())
+                                              : std::basic_string_view<CharT>(at, str.size()) ==
+                                                    std::basic_string_view<CharT>(str);
+  return same ? pos + n : -1;
+}
+
+template <class CharT>
+int BasicNFAEndOfInputNode<CharT>::step(State& m, int pos) const {
+  if (pos == m.len) return pos;
+  if (!term) return -1;
+  const CharT* in = m.input;
+  if (pos == m.len - 1 && (in[pos] == '\r' || in[pos] == '\n')) return pos;
+  if (pos == m.len - 2 && in[pos] == '\r' && in[pos + 1] == '\n') return pos;
+  return -1;
+}
+
+namespace {
+template <class CharT>
+bool isAsciiLetter(CharT c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+}  // namespace
+
+template <class CharT>
+int BasicNFAWordBoundaryNode<CharT>::step(State& m, int at) const {
+  bool boundary = true;  // the end of the input always counts as a boundary
+  if (at < m.len) {
+    bool before = at > 0 && isAsciiLetter(m.input[at - 1]);
+    boundary = before != isAsciiLetter(m.input[at]);
+  }
+  return boundary == pos ? at : -1;
+}
+
+template <class CharT>
+int BasicNFAReferenceNode<CharT>::step(State& m, int pos) const {
+  // A group that does not exist or did not take part matches the empty string.
+  if (gi <= 0 || gi >= m.groupCount) return pos;
+  int s = m.starts[gi], e = m.ends[gi];
+  if (e < s || s < 0 || e == s) return pos;
+  int n = e - s;
+  if (n > m.len - pos) return -1;
+  std::basic_string_view<CharT> want(m.input + s, n), have(m.input + pos, n);
+  return want == have ? pos + n : -1;
+}
+
+template <class CharT>
+int BasicNFALookBehindNode<CharT>::step(State& m, int at) const {
+  int n = static_cast<int>(str.size());
+  if (n > at) return pos ? -1 : at;
+  bool same =
+      std::basic_string_view<CharT>(m.input + at - n, n) == std::basic_string_view<CharT>(str);
+  return same == pos ? at : -1;
+}
+
+template <class CharT>
+bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
+  std::basic_string_view<CharT> in(m.input, m.len);
+  std::size_t p = static_cast<std::size_t>(from);
+  for (const String& lit : required) {
+    p = in.find(lit, p);
+    if (p == in.npos) return false;
+    p += lit.size();
+  }
+  return true;
+}
+
+template <class CharT>
+int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  m.starts[0] = pos;
+  int r = -1;
+  if (m.flags & 1) {
+    if (pos == 0 && requiredPresent(m, 0)) r = this->proceed(m, 0);
+  } else if (requiredPresent(m, pos)) {
+    // Positions that cannot begin a match are skipped; a retry always starts from a clean
+    // group table.
+    for (int p = pos;; ++p) {
+      if (hasFirst) {
+        p = RegexTraits<CharT>::findFirst(m.input, p, m.len, first);
+        if (p < 0) break;
+      }
+      if (p != pos) {
+        m.clearGroupState();
+        m.starts[0] = p;
+      }
+      r = this->proceed(m, p);
+      if (r >= 0 || m.aborted || p >= m.len) break;
+    }
+  }
+  if (r < 0) m.starts[0] = -1;
+  return r;
+}
+
+template <class CharT>
+int BasicNFAEndNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  m.ends[0] = pos;
+  if ((m.flags & 1) && pos != m.len) {
+    m.ends[0] = -1;
+    return -1;
+  }
+  return pos;
+}
+
+template <class CharT>
+void BasicNFAOrNode<CharT>::collectNodes(std::set<BasicNFANode<CharT>*>& registry) {
+  if (registry.count(this)) return;
+  if (one) one->collectNodes(registry);
+  if (two) two->collectNodes(registry);
+  BasicNFANode<CharT>::collectNodes(registry);
+}
+
+template <class CharT>
+int BasicNFAOrNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int r = one->match(m, pos);
+  if (r < 0 && !m.aborted) r = two->match(m, pos);
+  return r;
+}
+
+template <class CharT>
+void BasicNFALookAheadNode<CharT>::collectNodes(std::set<BasicNFANode<CharT>*>& registry) {
+  if (registry.count(this)) return;
+  if (inner) inner->collectNodes(registry);
+  BasicNFANode<CharT>::collectNodes(registry);
+}
+
+template <class CharT>
+int BasicNFALookAheadNode<CharT>::match(State& m, int at) const {
+  if (!m.enter()) return -1;
+  int r = inner->match(m, at);
+  if (m.aborted || (r >= 0) != pos) return -1;
+  return this->proceed(m, at);
+}
+
+#define FCHBA_REGEX_INSTANTIATE_NODES(C)      \
+  template class BasicNFANode<C>;             \
+  template class BasicNFACharNode<C>;         \
+  template class BasicNFACICharNode<C>;       \
+  template class BasicNFAClassNode<C>;        \
+  template class BasicNFACIClassNode<C>;      \
+  template class BasicNFAQuoteNode<C>;        \
+  template class BasicNFACIQuoteNode<C>;      \
+  template class BasicNFAStartOfLineNode<C>;  \
+  template class BasicNFAEndOfLineNode<C>;    \
+  template class BasicNFAStartOfInputNode<C>; \
+  template class BasicNFAEndOfInputNode<C>;   \
+  template class BasicNFAEndOfMatchNode<C>;   \
+  template class BasicNFAWordBoundaryNode<C>; \
+  template class BasicNFAReferenceNode<C>;    \
+  template class BasicNFALookBehindNode<C>;   \
+  template class BasicNFASubStartNode<C>;     \
+  template class BasicNFAAcceptNode<C>;       \
+  template class BasicNFAStartNode<C>;        \
+  template class BasicNFAEndNode<C>;          \
+  template class BasicNFAOrNode<C>;           \
+  template class BasicNFALookAheadNode<C>;
+
+FCHBA_REGEX_INSTANTIATE_NODES(char)
+FCHBA_REGEX_INSTANTIATE_NODES(wchar_t)

@@ -1,0 +1,49 @@
+// The compiler's reading position in a pattern text, shared by the sequence parser and the
+// escape and bracket-class readers.
+#pragma once
+
+#include <string>
+
+#include "regex/CharSet.h"
+
+template <class CharT>
+struct ParseState {
+  using String = std::basic_string<CharT>;
+
+  String text;  // during the expansion of a named reference: the named pattern's text
+  unsigned long flags = 0;
+  int pos = 0;  // index of the next character to read
+  bool error = false;
+
+  bool atEnd() const { return pos >= static_cast<int>(text.size()); }
+  int size() const { return static_cast<int>(text.size()); }
+  CharT peek() const { return text[static_cast<std::size_t>(pos)]; }
+  CharT take() { return text[static_cast<std::size_t>(pos++)]; }
+
+  // Writes the pattern, a caret under the character just read and the message to the
+  // standard error stream, and marks the compile as failed.
+  void report();
+};
+
+// What an escape sequence stands for: one character or a set.
+template <class CharT>
+struct EscapeResult {
+  bool isSet = false;
+  bool inverted = false;
+  bool quote = false;  // \Q: quoted text follows
+  CharT ch = 0;
+  CharSet<CharT> set;
+};
+
+// Reads the escape at pos (just after the backslash; the caller has checked it exists).
+template <class CharT>
+EscapeResult<CharT> readEscape(ParseState<CharT>& ps);
+
+// Reads a bracket class with pos just after "["; negation is already applied to the result.
+template <class CharT>
+CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth = 0);
+
+template <>
+void ParseState<char>::report();
+template <>
+void ParseState<wchar_t>::report();

@@ -1,0 +1,247 @@
+// Matching behaviour of the repetition and group-capture nodes.
+#include "regex/RepetitionNodes.h"
+
+#include <algorithm>
+
+#include "regex/Pattern.h"
+
+template <class CharT>
+BasicNFAQuantifierNode<CharT>::BasicNFAQuantifierNode(NodeKind k, BasicPattern<CharT>& pattern,
+                                                      Node* body, int minimum, int maximum)
+    : BasicNFAQuantifierNode(k, body, minimum, maximum) {
+  auto* accept = new BasicNFAAcceptNode<CharT>();
+  pattern.adopt(accept);
+  body->next = accept;
+}
+
+template <class CharT>
+BasicNFAQuantifierNode<CharT>::BasicNFAQuantifierNode(NodeKind k, Node* body, int minimum,
+                                                      int maximum)
+    : BasicNFANode<CharT>(k), min(minimum < 0 ? 0 : minimum), max(maximum), inner(body) {}
+
+template <class CharT>
+void BasicNFAQuantifierNode<CharT>::collectNodes(std::set<Node*>& registry) {
+  if (registry.count(this)) return;
+  if (inner) inner->collectNodes(registry);
+  BasicNFANode<CharT>::collectNodes(registry);
+}
+
+template <class CharT>
+int BasicNFAQuantifierNode<CharT>::matchMinimum(State& m, int pos) const {
+  if (min <= 0) return pos;
+  if (inner->fixedWidth()) {
+    int w = 0;
+    int n = inner->run(m, pos, min, w);
+    m.stepsLeft -= n;
+    if (n > 0 && w == 0) return pos;  // an empty repetition satisfies the rest
+    return n < min ? -1 : pos + n * w;
+  }
+  int cur = pos;
+  for (int i = 0; i < min; ++i) {
+    int t = inner->match(m, cur);
+    if (t < 0) return -1;
+    if (t == cur) return cur;
+    cur = t;
+  }
+  return cur;
+}
+
+template <class CharT>
+int BasicNFAGreedyQuantifierNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int r = this->matchMinimum(m, pos);
+  return r < 0 ? -1 : repeatGreedy(m, r, this->min);
+}
+
+template <class CharT>
+int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int done) const {
+  const Node* in = this->inner;
+  if (in->fixedWidth()) {
+    // An atom has no choices of its own, so its repetitions are counted in one pass and the
+    // continuation is tried after the longest run first, then one repetition fewer at a time.
+    int k = 0, w = 0;
+    if (done < this->max) {
+      k = in->run(m, pos, this->max - done, w);
+      m.stepsLeft -= k;
+      if (w == 0) k = 0;
+    }
+    for (int j = k; j >= 0; --j) {
+      int q = pos + j * w;
+      if (this->hasFilter) {
+        if (w == 1) {
+          q = RegexTraits<CharT>::findLast(m.input, pos, std::min(q, m.len - 1), this->filter);
+          if (q < 0) break;
+          j = q - pos;
+        } else if (!this->mayContinueAt(m, q)) {
+          continue;
+        }
+      }
+      int x = this->proceed(m, q);
+      if (x >= 0 || m.aborted) return x;
+    }
+    return -1;
+  }
+  if (done < this->max) {
+    int t = in->match(m, pos);
+    if (t >= 0 && t != pos) {
+      int x = repeatGreedy(m, t, done + 1);
+      if (x >= 0 || m.aborted) return x;
+    }
+    if (m.aborted) return -1;
+  }
+  return this->mayContinueAt(m, pos) ? this->proceed(m, pos) : -1;
+}
+
+template <class CharT>
+int BasicNFALazyQuantifierNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int cur = this->matchMinimum(m, pos);
+  if (cur < 0) return -1;
+  for (int i = this->min; i < this->max; ++i) {
+    if (this->mayContinueAt(m, cur)) {
+      int x = this->proceed(m, cur);
+      if (x >= 0 || m.aborted) return x;
+    }
+    if (!m.enter()) return -1;
+    int t = this->inner->advance(m, cur);
+    if (t <= cur) return -1;
+    cur = t;
+  }
+  return this->mayContinueAt(m, cur) ? this->proceed(m, cur) : -1;
+}
+
+template <class CharT>
+int BasicNFAPossessiveQuantifierNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int cur = this->matchMinimum(m, pos);
+  if (cur < 0) return -1;
+  if (this->min < this->max) {
+    if (this->inner->fixedWidth()) {
+      int w = 0;
+      int n = this->inner->run(m, cur, this->max - this->min, w);
+      m.stepsLeft -= n;
+      cur += n * w;
+    } else {
+      for (int i = this->min; i < this->max; ++i) {
+        if (!m.enter()) return -1;
+        int t = this->inner->advance(m, cur);
+        if (t <= cur) break;
+        cur = t;
+      }
+    }
+  }
+  if (m.aborted) return -1;
+  return this->mayContinueAt(m, cur) ? this->proceed(m, cur) : -1;
+}
+
+template <class CharT>
+int BasicNFAGroupHeadNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int old = m.starts[gi];
+  m.starts[gi] = pos;
+  int r = this->proceed(m, pos);
+  if (r < 0) m.starts[gi] = old;
+  return r;
+}
+
+template <class CharT>
+int BasicNFAGroupTailNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int old = m.ends[gi];
+  m.ends[gi] = pos;
+  int r = this->proceed(m, pos);
+  if (r < 0) m.ends[gi] = old;
+  return r;
+}
+
+template <class CharT>
+int BasicNFAGroupLoopPrologueNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int count = m.loopCounts[gi], base = m.loopBases[gi], start = m.loopStarts[gi];
+  m.loopCounts[gi] = 0;
+  m.loopBases[gi] = 0;
+  m.loopStarts[gi] = -1;
+  int r = this->proceed(m, pos);
+  if (r < 0) {
+    m.loopCounts[gi] = count;
+    m.loopBases[gi] = base;
+    m.loopStarts[gi] = start;
+  }
+  return r;
+}
+
+template <class CharT>
+void BasicNFAGroupLoopNode<CharT>::collectNodes(std::set<Node*>& registry) {
+  if (registry.count(this)) return;
+  if (inner) inner->collectNodes(registry);
+  BasicNFANode<CharT>::collectNodes(registry);
+}
+
+template <class CharT>
+int BasicNFAGroupLoopNode<CharT>::match(State& m, int pos) const {
+  if (!m.enter()) return -1;
+  int& count = m.loopCounts[gi];
+  int& start = m.loopStarts[gi];
+  bool progress = start < pos;  // false when the iteration just ended consumed nothing
+  if (progress && count < min) {
+    ++count;
+    int old = start;
+    start = pos;
+    int r = inner->match(m, pos);
+    if (r < 0) {
+      start = old;
+      --count;
+    }
+    return r;
+  }
+  if (!progress || count >= max) return this->proceed(m, pos);
+  int old = start;
+  switch (type) {
+    case Greedy: {
+      start = pos;
+      ++count;
+      int r = inner->match(m, pos);
+      if (r >= 0 || m.aborted) return r;
+      --count;
+      start = old;
+      return this->proceed(m, pos);
+    }
+    case Reluctant: {
+      int r = this->proceed(m, pos);
+      if (r >= 0 || m.aborted) return r;
+      start = pos;
+      ++count;
+      r = inner->match(m, pos);
+      if (r < 0) {
+        --count;
+        start = old;
+      }
+      return r;
+    }
+    case Possessive: {
+      m.loopBases[gi] = count;
+      start = pos;
+      ++count;
+      int r = inner->match(m, pos);
+      if (r >= 0 || m.aborted) return r;
+      --count;
+      start = old;
+      return count == m.loopBases[gi] ? this->proceed(m, pos) : -1;
+    }
+    default:
+      return -1;
+  }
+}
+
+#define FCHBA_REGEX_INSTANTIATE_REPETITION(C)         \
+  template class BasicNFAQuantifierNode<C>;           \
+  template class BasicNFAGreedyQuantifierNode<C>;     \
+  template class BasicNFALazyQuantifierNode<C>;       \
+  template class BasicNFAPossessiveQuantifierNode<C>; \
+  template class BasicNFAGroupHeadNode<C>;            \
+  template class BasicNFAGroupTailNode<C>;            \
+  template class BasicNFAGroupLoopPrologueNode<C>;    \
+  template class BasicNFAGroupLoopNode<C>;
+
+FCHBA_REGEX_INSTANTIATE_REPETITION(char)
+FCHBA_REGEX_INSTANTIATE_REPETITION(wchar_t)
