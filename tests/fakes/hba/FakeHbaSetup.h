@@ -30,6 +30,9 @@ enum class Kind {
 std::string BuiltLibrary(Kind kind);
 
 struct Port {
+  Port() = default;
+  explicit Port(std::string wwn, std::string extra = "")
+      : wwn(std::move(wwn)), extra(std::move(extra)) {}
   std::string wwn = "21:00:00:e0:8b:00:00:01";
   std::string extra;  // further "key value" lines of the port (FakeHbaData.cpp)
 };
