@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ std::string g_skipReason;
 class SandboxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!g_skipReason.empty()) GTEST_SKIP() << g_skipReason;
+    if (g_skipReason.empty()) return;
+    // A skip in the global set-up runs no test but reports them as passed; this line is what
+    // CTest's skip pattern looks for, so the run is shown as skipped, never as passed.
+    std::cout << "[  SKIPPED ] every test of this binary: " << g_skipReason << std::endl;
+    GTEST_SKIP() << g_skipReason;
   }
 };
 
