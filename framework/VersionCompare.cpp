@@ -13,12 +13,11 @@ bool IsNumericPart(const std::wstring& part) {
   return UPattern::matches(L"\\d+", part, 0);
 }
 
-// Decimal value of a part of digits; values beyond 32 bits saturate rather than wrap, so
-// a huge part still counts as higher than any ordinary one.
+// Decimal value of a part of the digits 0-9; values beyond 32 bits saturate rather than
+// wrap, so a huge part still counts as higher than any ordinary one.
 long long PartValue(const std::wstring& part) {
   long long value = 0;
   for (wchar_t c : part) {
-    if (c < L'0' || c > L'9') continue;  // only ASCII digits carry a value
     value = value * 10 + (c - L'0');
     if (value >= INT_MAX) return INT_MAX;
   }
