@@ -79,7 +79,10 @@ inline std::string FlashCommand(const char* option) {
 
 class EmulexPackage : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(testsupport::InSandbox()); }
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::InSandbox());
+    logStart_ = testsupport::ReadFile(paths::kLogFile).size();
+  }
 
   void Prepare(const std::vector<PackageDevice>& devices, const fakes::EmulexKit& kit) {
     testsupport::WriteFile(package_ / "reference.xml", ReferenceXml(devices));
@@ -91,10 +94,14 @@ class EmulexPackage : public ::testing::Test {
     return testsupport::RunProcess(args, package_.path());
   }
 
-  static std::string Log() { return testsupport::ReadFile(paths::kLogFile); }
+  // What the runs of this test added to the component log.
+  std::string Log() const { return testsupport::ReadFile(paths::kLogFile).substr(logStart_); }
   std::string KitCalls() const { return fakes::EmulexKitCalls(package_.path()); }
 
   testsupport::TempDir package_;
+
+ private:
+  std::size_t logStart_ = 0;
 };
 
 }  // namespace e2e

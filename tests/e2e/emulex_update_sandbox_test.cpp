@@ -111,11 +111,15 @@ TEST_F(EmulexUpdate, KitKilledBySignalIsNotSuccess) {
 
     EXPECT_EQ(run.exitCode, code);
     EXPECT_EQ(run.out, kRunStart + FlashLines("/update", code, "", code));
-    EXPECT_EQ(Log().substr(logBefore.size()),
-              kRunStart + std::string("Performing flash -- DO NOT INTERRUPT!\n") +
-                  "Executing flash engine: " + FlashCommand("/update") + "\n" + kit.out +
-                  "Flash Engine exit code: " + std::to_string(code) + "\n" + "Flash complete [" +
-                  std::to_string(code) + "]\n");
+    // The shell may add its own note of the signal (such as "Killed") on the kit's stderr.
+    const std::string log = Log().substr(logBefore.size());
+    const std::string head = kRunStart + std::string("Performing flash -- DO NOT INTERRUPT!\n") +
+                             "Executing flash engine: " + FlashCommand("/update") + "\n" + kit.out;
+    const std::string tail = "Flash Engine exit code: " + std::to_string(code) +
+                             "\nFlash complete [" + std::to_string(code) + "]\n";
+    EXPECT_EQ(log.substr(0, head.size()), head);
+    ASSERT_GE(log.size(), head.size() + tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
   }
 }
 

@@ -37,6 +37,7 @@ class EmulexDiscovery : public ::testing::Test {
     previousDir_ = cwd;
     ASSERT_EQ(chdir(package_.path().c_str()), 0);
     component_ = std::make_unique<EmulexComp::CComponent>();
+    logStart_ = testsupport::ReadFile(paths::kLogFile).size();
   }
   void TearDown() override {
     component_.reset();
@@ -67,6 +68,11 @@ class EmulexDiscovery : public ::testing::Test {
     return component_->Discover();
   }
 
+  // What this test wrote to the component log.
+  std::string LogWritten() const {
+    return testsupport::ReadFile(paths::kLogFile).substr(logStart_);
+  }
+
   const std::vector<AdapterEntry>& Adapters() const { return component_->info.adapters; }
 
   testsupport::TempDir package_;
@@ -74,6 +80,7 @@ class EmulexDiscovery : public ::testing::Test {
 
  private:
   std::string previousDir_;
+  std::size_t logStart_ = 0;
 };
 
 TEST_F(EmulexDiscovery, MatchedLineGivesEntryWithFirmwareAndBootItems) {
@@ -100,7 +107,7 @@ TEST_F(EmulexDiscovery, PreparesTheKitAndQueriesIt) {
   // Unpacked from the archive and made executable, but writable by its owner only.
   EXPECT_EQ(fakes::EmulexKitScriptMode(package_.path()), 0755);
   EXPECT_EQ(fakes::EmulexKitCalls(package_.path()), "/q\n");
-  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile), "Preparing the Emulex Kit...done\n");
+  EXPECT_EQ(LogWritten(), "Preparing the Emulex Kit...done\n");
   EXPECT_TRUE(Adapters().empty());
 }
 
@@ -193,7 +200,7 @@ TEST_P(EmulexDiscoveryUnusableKit, StillDiscoversWithAnEmptyList) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
   EXPECT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0"), GetParam()));
   EXPECT_TRUE(Adapters().empty());
-  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile), "Preparing the Emulex Kit...done\n");
+  EXPECT_EQ(LogWritten(), "Preparing the Emulex Kit...done\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EmulexDiscoveryUnusableKit,
