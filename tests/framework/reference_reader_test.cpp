@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -136,10 +137,30 @@ TEST_F(ReferenceReaderTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   EXPECT_FALSE(LoadReference(reference_)) << "a FIFO";
 }
 
+// Root reads every file whatever its mode, so as root the load runs as an unprivileged user.
+bool LoadsAsUnprivilegedUser() {
+  if (geteuid() != 0) {
+    ReferenceData reference;
+    return LoadReference(reference);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    ReferenceData reference;
+    _exit(LoadReference(reference) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "status " << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
 TEST_F(ReferenceReaderTest, RefusesAnUnreadableFile) {
-  testsupport::WriteFile(dir_ / "reference.xml", Fixture("typical.xml"), 0);
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
-  EXPECT_FALSE(LoadReference(reference_));
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  testsupport::WriteFile(dir_ / "reference.xml", Fixture("typical.xml"), 0644);
+  ASSERT_TRUE(LoadsAsUnprivilegedUser()) << "the readable file is a good one";
+  ASSERT_EQ(chmod((dir_ / "reference.xml").c_str(), 0), 0);
+  EXPECT_FALSE(LoadsAsUnprivilegedUser());
 }
 
 TEST_F(ReferenceReaderTest, RefusesAHugeFile) {
