@@ -27,6 +27,7 @@ void ToolFolder::Install(Tool tool, const Script& script) const {
   const std::string binary = testsupport::ReadFile(built);
   if (binary.empty()) throw std::runtime_error("simulated tool not built: " + built);
   std::filesystem::remove(path);
+  std::filesystem::remove(path + ".calls");
   testsupport::WriteFile(path, binary, 0644);
   testsupport::WriteFile(path + ".query", script.query);
   std::ostringstream fake;

@@ -34,7 +34,7 @@ class ToolFolder {
   std::string operator/(const std::string& name) const { return dir_ / name; }
 
   // Copies the tool in under its name, not executable (the component has to make it so), with
-  // its script; a second call replaces the script.
+  // its script; a second call starts afresh, with no runs recorded.
   void Install(Tool tool, const Script& script) const;
   // The argument line of every run of the tool so far.
   std::vector<std::string> Calls(Tool tool) const;

@@ -68,7 +68,7 @@ class BrocadeRunTest : public ::testing::Test {
     testsupport::WriteFile(paths::kLogFile, "");
     testing::internal::CaptureStdout();
     EXPECT_EQ(ParseCommandLine(component, static_cast<int>(argv.size()), argv.data()), 1);
-    const int code = Run(component);
+    const int code = ::Run(component);
     std::cout.flush();
     const std::string console = testing::internal::GetCapturedStdout();
     return {code, console, testsupport::ReadFile(paths::kLogFile)};

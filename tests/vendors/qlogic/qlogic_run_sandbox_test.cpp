@@ -73,7 +73,7 @@ class QLogicRunTest : public ::testing::Test {
     testsupport::WriteFile(paths::kLogFile, "");
     testing::internal::CaptureStdout();
     EXPECT_EQ(ParseCommandLine(component, static_cast<int>(argv.size()), argv.data()), 1);
-    const int code = Run(component);
+    const int code = ::Run(component);
     std::cout.flush();
     const std::string console = testing::internal::GetCapturedStdout();
     return {code, console, testsupport::ReadFile(paths::kLogFile)};
@@ -129,10 +129,10 @@ TEST_F(QLogicRunTest, ForcedSilentFlashKilledBySignalIsNoSuccess) {
 
   EXPECT_EQ(out.exitCode, 143);
   EXPECT_EQ(out.console, "");
-  EXPECT_NE(out.log.find("Executing flash engine: ./qlafwupdate /s /f\nFlash Engine exit code: "
-                         "143\nFlash complete [143]\n"),
-            std::string::npos)
-      << out.log;
+  // The shell may add its own word on the signal between the two lines.
+  for (const char* expected : {"Executing flash engine: ./qlafwupdate /s /f\n",
+                               "Flash Engine exit code: 143\nFlash complete [143]\n"})
+    EXPECT_NE(out.log.find(expected), std::string::npos) << out.log;
   EXPECT_EQ(folder->Calls(Tool::QLogic), (std::vector<std::string>{"/q", "/s /f"}));
 }
 
