@@ -9,8 +9,9 @@
 
 namespace {
 
-// Every write goes through the narrow streams: wide output on a C stream that has already
-// carried narrow output is silently dropped, so wide text is converted first.
+// Every write goes through the narrow streams: a C stream keeps the orientation of its first
+// output, and mixing narrow and wide writes on it drops some of them, so wide text is converted
+// first.
 void Emit(ComponentLog& log, const std::string& path, const std::string& bytes) {
   if (!log.consoleOff) std::cout << bytes;
   std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
