@@ -90,8 +90,8 @@ TEST(QLogicQuery, InstanceCountIsCapped) {
 }
 
 TEST(QLogicQuery, AdapterWithoutPortNameMatchesNothing) {
-  // Instance 1 has an image but no port line; an adapter that reported no port must not take it.
-  QueryTables t = ParseQueryOutput("HBA Instance : 1\nFlash Image : 7.0\nx\nx\nx\n");
+  // Instance 0 has an image but no port line; an adapter that reported no port must not take it.
+  QueryTables t = ParseQueryOutput("HBA Instance : 0\nFlash Image : 7.0\nx\nx\nx\n");
   EXPECT_EQ(t.instanceCount, 1);
   EXPECT_EQ(t.ActiveImageFor(""), L"");
 }
