@@ -11,17 +11,17 @@ namespace fakehba {
 namespace {
 
 HBA_UINT32 GetVersion() {
-  Trace("GetVersion");
+  Trace({"GetVersion"});
   return Library().version;
 }
 
 HBA_STATUS LoadLibrary() {
-  Trace("LoadLibrary");
+  Trace({"LoadLibrary"});
   return Library().loadStatus;
 }
 
 HBA_STATUS FreeLibrary() {
-  Trace("FreeLibrary");
+  Trace({"FreeLibrary"});
   return HBA_STATUS_OK;
 }
 
@@ -43,12 +43,12 @@ HBA_HANDLE OpenAdapter(char* name) {
   HBA_HANDLE handle = 0;
   if (a != nullptr && !a->failOpen)
     handle = static_cast<HBA_HANDLE>(a - Library().adapters.data()) + 1;
-  Trace("OpenAdapter " + std::string(name ? name : "") + " " + std::to_string(handle));
+  Trace({"OpenAdapter", name ? name : "", std::to_string(handle)});
   return handle;
 }
 
 void CloseAdapter(HBA_HANDLE handle) {
-  Trace("CloseAdapter " + std::to_string(handle));
+  Trace({"CloseAdapter", std::to_string(handle)});
 }
 
 HBA_STATUS GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* block) {
@@ -79,8 +79,13 @@ HBA_STATUS GetPortStatistics(HBA_HANDLE handle, HBA_UINT32 index, HBA_PORTSTATIS
 }
 
 // The pass-through calls only say that they were reached, with which handle.
-HBA_STATUS PassThrough(const char* call, HBA_HANDLE handle, const std::string& more = "") {
-  Trace(std::string(call) + " " + std::to_string(handle) + more);
+HBA_STATUS PassThrough(const char* call, HBA_HANDLE handle) {
+  Trace({call, std::to_string(handle)});
+  return Library().passThroughStatus;
+}
+
+HBA_STATUS PassThrough(const char* call, HBA_HANDLE handle, unsigned argument) {
+  Trace({call, std::to_string(handle), std::to_string(argument)});
   return Library().passThroughStatus;
 }
 
@@ -97,7 +102,7 @@ void RefreshInformation(HBA_HANDLE h) {
   PassThrough("RefreshInformation", h);
 }
 void ResetStatistics(HBA_HANDLE h, HBA_UINT32 port) {
-  PassThrough("ResetStatistics", h, " " + std::to_string(port));
+  PassThrough("ResetStatistics", h, port);
 }
 HBA_STATUS GetFcpTargetMapping(HBA_HANDLE h, HBA_FCPTARGETMAPPING*) {
   return PassThrough("GetFcpTargetMapping", h);
@@ -119,7 +124,7 @@ HBA_STATUS SendRNID(HBA_HANDLE h, HBA_WWN, HBA_WWNTYPE, void*, HBA_UINT32*) {
 }
 HBA_STATUS ScsiInquiry(HBA_HANDLE h, HBA_WWN, HBA_UINT64, HBA_UINT8 evpd, HBA_UINT32, void*,
                        HBA_UINT32, void*, HBA_UINT32) {
-  return PassThrough("ScsiInquiry", h, " " + std::to_string(evpd));
+  return PassThrough("ScsiInquiry", h, evpd);
 }
 HBA_STATUS ReportLUNs(HBA_HANDLE h, HBA_WWN, void*, HBA_UINT32, void*, HBA_UINT32) {
   return PassThrough("ReportLUNs", h);
@@ -140,7 +145,7 @@ extern "C" __attribute__((visibility("default"))) HBA_STATUS HBA_RegisterLibrary
     HBA_ENTRYPOINTS* table) {
   using namespace fakehba;
   ReloadLibrary();
-  Trace("RegisterLibrary");
+  Trace({"RegisterLibrary"});
   std::memset(table, 0, sizeof *table);
   auto& t = *table;
   if (Library().offersVersion) t.GetVersionHandler = GetVersion;

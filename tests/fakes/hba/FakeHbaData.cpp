@@ -248,10 +248,16 @@ FakeLibrary& Library() {
   return g_library;
 }
 
-void Trace(const std::string& line) {
+void Trace(std::initializer_list<std::string> words) {
   const std::string& path = Library().tracePath;
   if (path.empty()) return;
-  std::ofstream(path, std::ios::app) << line << '\n';
+  std::ofstream out(path, std::ios::app);
+  const char* separator = "";
+  for (const auto& word : words) {
+    out << separator << word;
+    separator = " ";
+  }
+  out << '\n';
 }
 
 FakeAdapter* AdapterOfHandle(hba::HBA_HANDLE handle) {

@@ -2,6 +2,7 @@
 // The format is described at the top of FakeHbaData.cpp.
 #pragma once
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ struct FakeLibrary {
 // Reads "<path of this library>.conf"; a missing file gives a library without adapters.
 FakeLibrary& Library();
 void ReloadLibrary();
-// Appends one line to the trace file, when the data file names one.
-void Trace(const std::string& line);
+// Appends one line, the words joined by blanks, to the trace file when the data file names one.
+void Trace(std::initializer_list<std::string> words);
 // Adapter of a handle the fake gave out (index + 1), or null.
 FakeAdapter* AdapterOfHandle(hba::HBA_HANDLE handle);
 FakeAdapter* AdapterNamed(const char* name);

@@ -12,7 +12,7 @@ using namespace fakehba;
 
 FAKE_EXPORT HBA_STATUS ZRKFC_LoadLibrary() {
   ReloadLibrary();
-  Trace("ZRKFC_LoadLibrary");
+  Trace({"ZRKFC_LoadLibrary"});
   return Library().extLoadStatus;
 }
 
@@ -34,13 +34,13 @@ FAKE_EXPORT HBA_HANDLE ZRKFC_OpenAdapter(char* name) {
   HBA_HANDLE handle = 0;
   if (a != nullptr && !a->extFailOpen)
     handle = static_cast<HBA_HANDLE>(a - Library().adapters.data()) + 1;
-  Trace("ZRKFC_OpenAdapter " + std::string(name ? name : "") + " " + std::to_string(handle));
+  Trace({"ZRKFC_OpenAdapter", name ? name : "", std::to_string(handle)});
   return handle;
 }
 
 FAKE_EXPORT HBA_STATUS ZRKFC_GetAdapterAttributes2(HBA_HANDLE handle,
                                                    ZRKFC_ADAPTERATTRIBUTES2* block) {
-  Trace("ZRKFC_GetAdapterAttributes2 " + std::to_string(handle));
+  Trace({"ZRKFC_GetAdapterAttributes2", std::to_string(handle)});
   FakeAdapter* a = AdapterOfHandle(handle);
   if (a == nullptr) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (a->extStatus != 0) return a->extStatus;
@@ -55,11 +55,11 @@ FAKE_EXPORT HBA_STATUS ZRKFC_GetAdapterAttributes2(HBA_HANDLE handle,
 }
 
 FAKE_EXPORT void ZRKFC_CloseAdapter(HBA_HANDLE handle) {
-  Trace("ZRKFC_CloseAdapter " + std::to_string(handle));
+  Trace({"ZRKFC_CloseAdapter", std::to_string(handle)});
 }
 
 #ifndef FAKE_ZRKFC_WITHOUT_FREE
 FAKE_EXPORT void ZRKFC_FreeLibrary() {
-  Trace("ZRKFC_FreeLibrary");
+  Trace({"ZRKFC_FreeLibrary"});
 }
 #endif
