@@ -8,7 +8,7 @@
 // of that recursion and the number of node visits are limited; running out ends the
 // operation as "no match".
 struct MatchBudget {
-  long steps = 20000000;                     // node visits (and repetitions scanned) per operation
+  long steps = 10000000;                     // node visits (and repetitions scanned) per operation
   std::size_t stackBytes = 6 * 1024 * 1024;  // stack below the frame where the operation began
 };
 MatchBudget& matchBudget();  // process-wide, one thread

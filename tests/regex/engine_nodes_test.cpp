@@ -1,0 +1,212 @@
+// Node graphs built by hand, for what the compiler never builds, and the match hints checked
+// against the same patterns run without them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "regex/Matcher.h"
+#include "regex/Pattern.h"
+#include "regex/RepetitionNodes.h"
+
+// Reaches the internals of a pattern and its matcher.
+struct PatternInspector {
+  static void adopt(Pattern& p, NFANode* n) { p.adopt(n); }
+  static NFANode* head(Pattern& p) { return p.head_; }
+  // Removes every match hint, leaving the graph as the compiler built it.
+  static void dropHints(Pattern& p) {
+    for (auto& n : p.nodes_) {
+      if (auto* s = dynamic_cast<NFAStartNode*>(n.get())) {
+        s->required.clear();
+        s->hasFirst = false;
+      }
+      if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) q->hasFilter = false;
+    }
+  }
+  static size_t nodeCount(const Pattern& p) { return p.nodes_.size(); }
+};
+
+namespace {
+
+// A match state over a subject for running hand-built graphs.
+struct Subject {
+  explicit Subject(const std::string& s, int groups = 1, int nonCapturing = 0) : text(s) {
+    state.init(groups, nonCapturing);
+    state.clearGroupState();
+    state.input = text.data();
+    state.len = static_cast<int>(text.size());
+    state.beginOperation();
+  }
+  std::string text;
+  MatchState<char> state;
+};
+
+// Runs a hand-built graph from node n at pos over a subject.
+int MatchAt(const NFANode* n, const std::string& text, int pos) {
+  Subject s(text);
+  return n->match(s.state, pos);
+}
+
+// Owns hand-built nodes through an empty pattern's registry.
+class HandBuilt : public ::testing::Test {
+ protected:
+  template <class N, class... A>
+  N* make(A&&... a) {
+    N* n = new N(std::forward<A>(a)...);
+    PatternInspector::adopt(*owner_, n);
+    return n;
+  }
+  Pattern& owner() { return *owner_; }
+
+ private:
+  std::unique_ptr<Pattern> owner_ = Pattern::compile("");
+};
+
+TEST_F(HandBuilt, GreedyRepetitionOfABranchingBodyTakesItsFirstWayOnly) {
+  // (a|ab)* followed by c: each repetition keeps the first result its body gives, so "ab" is
+  // never tried as one repetition and abc does not match, while ac does.
+  auto* a1 = make<NFACharNode>('a');
+  auto* a2 = make<NFACharNode>('a');
+  auto* b = make<NFACharNode>('b');
+  a1->next = make<NFAAcceptNode>();
+  a2->next = b;
+  b->next = make<NFAAcceptNode>();
+  auto* alt = make<NFAOrNode>(a1, a2);
+  auto* star = make<NFAGreedyQuantifierNode>(owner(), alt, 0, 2147483647);
+  auto* c = make<NFACharNode>('c');
+  star->next = c;
+  c->next = make<NFAAcceptNode>();
+  EXPECT_EQ(MatchAt(star, "abc", 0), -1);
+  EXPECT_EQ(MatchAt(star, "aac", 0), 3);
+  Subject s("aac");
+  EXPECT_EQ(star->repeatGreedy(s.state, 1, 0), 3);
+}
+
+TEST_F(HandBuilt, QuantifierStoresANegativeMinimumAsZero) {
+  auto* a = make<NFACharNode>('a');
+  auto* q = make<NFALazyQuantifierNode>(owner(), a, -5, 2);
+  EXPECT_EQ(q->min, 0);
+  EXPECT_EQ(q->max, 2);
+  q->next = make<NFAAcceptNode>();
+  EXPECT_EQ(MatchAt(q, "aa", 0), 0);  // lazy: no repetition needed
+}
+
+TEST_F(HandBuilt, GroupLoopOfUnknownTypeNeverMatches) {
+  auto* head = make<NFAGroupHeadNode>(1);
+  auto* a = make<NFACharNode>('a');
+  auto* tail = make<NFAGroupTailNode>(1);
+  auto* loop = make<NFAGroupLoopNode>(head, 0, 3, 1, 7);
+  auto* prologue = make<NFAGroupLoopPrologueNode>(1);
+  head->next = a;
+  a->next = tail;
+  tail->next = loop;
+  prologue->next = loop;
+  loop->next = make<NFAAcceptNode>();
+  Subject r("aa", 2);
+  EXPECT_EQ(prologue->match(r.state, 0), -1);
+  // Every counter the prologue set is restored.
+  EXPECT_EQ(r.state.loopCounts[1], -1);
+  EXPECT_EQ(r.state.loopStarts[1], -1);
+}
+
+TEST_F(HandBuilt, BackReferenceWithInconsistentTableReadsNothing) {
+  auto* ref = make<NFAReferenceNode>(1);
+  ref->next = make<NFAAcceptNode>();
+  Subject r("abc", 2);
+  r.state.starts[1] = -1;  // an end without a start: matches the empty string
+  r.state.ends[1] = 3;
+  EXPECT_EQ(ref->match(r.state, 1), 1);
+  r.state.starts[1] = 0;
+  r.state.ends[1] = 2;
+  EXPECT_EQ(ref->match(r.state, 1), -1);
+  EXPECT_EQ(ref->match(r.state, 2), -1);  // "ab" does not fit into what is left
+  auto* far = make<NFAReferenceNode>(9);  // no such group in the tables
+  far->next = make<NFAAcceptNode>();
+  EXPECT_EQ(far->match(r.state, 2), 2);
+}
+
+TEST_F(HandBuilt, CollectNodesReachesEverySubAutomaton) {
+  auto p = Pattern::compile("a(?=b)((c|d))*x{2}(?>e)");
+  ASSERT_TRUE(p);
+  std::set<NFANode*> reached;
+  PatternInspector::head(*p)->collectNodes(reached);
+  EXPECT_EQ(reached.size(), PatternInspector::nodeCount(*p));
+}
+
+// A random pattern from a small grammar over the letters a, b and c.
+std::string RandomPattern(std::mt19937& rng, int depth = 0) {
+  static const std::vector<std::string> atoms = {"a",   "b", "c", ".",   "[ab]",     "[^a]", "\\w",
+                                                 "\\d", "^", "$", "\\b", "\\Qab\\E", "\\1"};
+  static const std::vector<std::string> reps = {"",   "",   "",    "*",     "+",  "?", "*?",
+                                                "+?", "*+", "{2}", "{1,3}", "??", "++"};
+  std::string out;
+  int n = 1 + static_cast<int>(rng() % 3);
+  for (int i = 0; i < n; ++i) {
+    int kind = static_cast<int>(rng() % 10);
+    if (kind < 7 || depth > 1) {
+      out += atoms[rng() % atoms.size()] + reps[rng() % reps.size()];
+    } else if (kind == 7) {
+      out += "(" + RandomPattern(rng, depth + 1) + ")" + reps[rng() % reps.size()];
+    } else if (kind == 8) {
+      out += "(?:" + RandomPattern(rng, depth + 1) + ")" + reps[rng() % reps.size()];
+    } else {
+      out += "(" + RandomPattern(rng, depth + 1) + "|" + RandomPattern(rng, depth + 1) + ")";
+    }
+  }
+  return out;
+}
+
+std::string RandomSubject(std::mt19937& rng) {
+  static const char letters[] = "aabbc1 ";
+  std::string s;
+  int n = static_cast<int>(rng() % 12);
+  for (int i = 0; i < n; ++i) s += letters[rng() % (sizeof letters - 1)];
+  return s;
+}
+
+// Everything a caller can see of one matcher run: the whole match and every search.
+std::vector<int> Observe(Pattern& p, const std::string& subject) {
+  std::vector<int> seen;
+  auto m = p.newMatcher(subject);
+  seen.push_back(m->matchWhole());
+  for (int g = 0; g < 4; ++g) seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
+  for (int i = 0; i < 20 && m->findNext(); ++i)
+    for (int g = 0; g < 4; ++g) seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
+  return seen;
+}
+
+TEST(MatchHints, NeverChangeAResult) {
+  std::mt19937 rng(20261218);
+  int compared = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = RandomPattern(rng);
+    unsigned long flags = rng() % 2 ? Pattern::DotAll : 0UL;
+    testing::internal::CaptureStderr();
+    auto hinted = Pattern::compile(text, flags);
+    testing::internal::GetCapturedStderr();
+    if (!hinted) continue;  // the grammar also makes a few invalid patterns, such as (a|b)*
+    auto plain = Pattern::compile(text, flags);
+    PatternInspector::dropHints(*plain);
+    for (int k = 0; k < 8; ++k) {
+      std::string subject = RandomSubject(rng);
+      ASSERT_EQ(Observe(*hinted, subject), Observe(*plain, subject))
+          << "pattern " << text << " subject \"" << subject << "\"";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 5000);
+}
+
+TEST(MatchHints, KitLineLiteralsOutOfOrderAreNoMatch) {
+  auto p = Pattern::compile("A=(.+),.*B=(\\w+),.*", Pattern::DotAll);
+  ASSERT_TRUE(p);
+  auto m = p->newMatcher("B=1, A=2, x");
+  EXPECT_FALSE(m->matchWhole());
+  m->assignInput("A=2, B=1, x");
+  ASSERT_TRUE(m->matchWhole());
+  EXPECT_EQ(m->groupText(1), "2");
+  EXPECT_EQ(m->groupText(2), "1");
+}
+
+}  // namespace
