@@ -157,12 +157,14 @@ HBA_UINT32 HBA_GetNumberOfAdapters() {
 }
 
 HBA_STATUS HBA_GetAdapterName(HBA_UINT32 index, char* name) {
+  if (name == nullptr) return HBA_STATUS_ERROR_ARG;
   if (index >= g_adapterCount) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
   std::memcpy(name, g_adapters[index].name, kAdapterNameSize);
   return HBA_STATUS_OK;
 }
 
 HBA_HANDLE HBA_OpenAdapter(const char* name) {
+  if (name == nullptr) return 0;
   for (HBA_UINT32 i = 0; i < g_adapterCount; ++i) {
     AdapterRow& row = g_adapters[i];
     if (std::strcmp(row.name, name) != 0) continue;

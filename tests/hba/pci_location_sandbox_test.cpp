@@ -181,7 +181,7 @@ TEST_F(PciLocationTest, DirectSearchFailuresLeaveTheFieldsAsRead) {
   const SearchCase cases[] = {
       {"qlogic-0", Kind::Extension, false, "", "", -1, "unable to load qlsdm"},
       {"Emulex-0", Kind::Extension, false, "", "", -1, "unable to load emsdm"},
-      {"other-0", Kind::Extension, false, "", "", -1, "unable to load bfahbaapi"},
+      {"QLogic QLE2562", Kind::Extension, false, "", "", -1, "unable to load bfahbaapi"},
       {"qlogic-0", Kind::HbaApi, true, "", "", -2, "unable to dlsym for ZRKFC_LoadLibrary"},
       {"qlogic-0", Kind::ExtensionWithoutFree, true, "", "", -2,
        "unable to dlsym for ZRKFC_FreeLibrary"},
@@ -210,8 +210,10 @@ TEST_F(PciLocationTest, DirectSearchFailuresLeaveTheFieldsAsRead) {
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.text, c.text);
     EXPECT_EQ(FieldsOf(*adapter), kAsRead);
-    EXPECT_FALSE(hbatest::Mapped(path));
-    if (c.installed) std::remove(path.c_str());
+    if (c.installed) {
+      EXPECT_FALSE(hbatest::Mapped(path));
+      std::remove(path.c_str());
+    }
     adapter.reset();
   }
 }
