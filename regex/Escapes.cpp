@@ -163,19 +163,24 @@ EscapeResult<CharT> readEscape(ParseState<CharT>& ps) {
   };
   switch (c) {
     case 'd':
-      set(setOf<CharT>("0123456789"), false);
+    case 'D': {
+      static const CharSet<CharT> digits = setOf<CharT>("0123456789");
+      set(digits, c == 'D');
       break;
-    case 'D':
-      set(setOf<CharT>("0123456789"), true);
-      break;
+    }
     case 'w':
-    case 'W':
-      set(rangeSet<CharT>({{'a', 'z'}, {'A', 'Z'}, {'0', '9'}, {'_', '_'}}), c == 'W');
+    case 'W': {
+      static const CharSet<CharT> word =
+          rangeSet<CharT>({{'a', 'z'}, {'A', 'Z'}, {'0', '9'}, {'_', '_'}});
+      set(word, c == 'W');
       break;
+    }
     case 's':
-    case 'S':
-      set(setOf<CharT>(" \t\r\n\f"), c == 'S');
+    case 'S': {
+      static const CharSet<CharT> space = setOf<CharT>(" \t\r\n\f");
+      set(space, c == 'S');
       break;
+    }
     case 'p':
     case 'P': {
       CharSet<CharT> members;

@@ -1,6 +1,8 @@
 // Facts about a compiled graph that let matching skip work without changing any result:
 // the literal texts every match contains in order, the character a match begins with, and
 // the character a quantifier's continuation begins with.
+#include <algorithm>
+
 #include "regex/Pattern.h"
 #include "regex/RepetitionNodes.h"
 
@@ -113,6 +115,32 @@ std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>
 
 template <class CharT>
 void BasicPattern<CharT>::computeMatchHints() {
+  // Runs of character nodes: each run's text is stored once; every node of the run points
+  // into it at its own offset.
+  using CharNode = BasicNFACharNode<CharT>;
+  // Nodes are registered in the order of the text, so a run is met at its first node; a run
+  // met later in the middle would only be shorter, never wrong.
+  for (const auto& n : nodes_) {
+    if (n->kind != NodeKind::Char || static_cast<CharNode*>(n.get())->runText || !n->next ||
+        n->next->kind != NodeKind::Char)
+      continue;
+    String text;
+    for (const BasicNFANode<CharT>* k = n.get();
+         k && k->kind == NodeKind::Char && text.size() < nodes_.size(); k = k->next)
+      text += static_cast<const CharNode*>(k)->ch;
+    literalRuns_.push_back(std::move(text));
+    const String& run = literalRuns_.back();
+    BasicNFANode<CharT>* first = n.get();
+    BasicNFANode<CharT>* after = first;
+    for (std::size_t i = 0; i < run.size(); ++i) after = after->next;
+    BasicNFANode<CharT>* c = first;
+    for (std::size_t i = 0; i < run.size(); ++i, c = c->next) {
+      auto* cn = static_cast<CharNode*>(c);
+      cn->runLen = static_cast<int>(run.size() - i);
+      cn->runText = run.data() + i;
+      cn->afterRun = after;
+    }
+  }
   // A look-ahead leaves the groups it recorded even when the path through it fails, so a
   // skipped attempt could be seen; such patterns run without hints.
   for (const auto& n : nodes_)

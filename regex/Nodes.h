@@ -102,7 +102,21 @@ class BasicNFACharNode : public BasicAtomNode<BasicNFACharNode<CharT>, CharT> {
       : BasicAtomNode<BasicNFACharNode, CharT>(NodeKind::Char), ch(c) {}
   int step(State& m, int pos) const { return pos < m.len && m.input[pos] == ch ? pos + 1 : -1; }
   int run(State& m, int pos, int limit, int& w) const override;
+  int match(State& m, int pos) const override {
+    if (runLen <= 1) return BasicAtomNode<BasicNFACharNode, CharT>::match(m, pos);
+    if (!m.enter()) return -1;
+    if (runLen > m.len - pos ||
+        std::char_traits<CharT>::compare(m.input + pos, runText, static_cast<std::size_t>(runLen)))
+      return -1;
+    m.stepsLeft -= runLen;
+    return afterRun ? afterRun->match(m, pos + runLen) : pos + runLen;
+  }
   const CharT ch;
+  // Match hint, set once after compilation: this node and the character nodes that follow it
+  // directly, compared in one go, and the node after them.
+  int runLen = 1;
+  const CharT* runText = nullptr;
+  const BasicNFANode<CharT>* afterRun = nullptr;
 };
 
 template <class CharT>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bitset>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,8 +82,9 @@ class BasicPattern {
   BasicNFANode<CharT>* head_ = nullptr;
   std::vector<std::unique_ptr<BasicNFANode<CharT>>> nodes_;
   std::unique_ptr<BasicMatcher<CharT>> ownMatcher_;
-  int groupCount_ = 0;    // capturing groups plus one (group 0)
-  int ncGroupCount_ = 0;  // non-capturing groups
+  int groupCount_ = 0;              // capturing groups plus one (group 0)
+  int ncGroupCount_ = 0;            // non-capturing groups
+  std::deque<String> literalRuns_;  // texts of the runs of character nodes (match hints); stable
 };
 
 using Pattern = BasicPattern<char>;

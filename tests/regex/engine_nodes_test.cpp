@@ -22,6 +22,7 @@ struct PatternInspector {
         s->hasFirst = false;
       }
       if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) q->hasFilter = false;
+      if (auto* c = dynamic_cast<NFACharNode*>(n.get())) c->runLen = 1;
     }
   }
   static size_t nodeCount(const Pattern& p) { return p.nodes_.size(); }
