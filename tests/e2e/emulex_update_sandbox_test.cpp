@@ -51,6 +51,10 @@ struct ExitCase {
   int result;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << "kit exit " << c.kitExit;
+}
+
 class EmulexKitExitCodes : public EmulexPackage, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(EmulexKitExitCodes, MapToMessagesAndResult) {
@@ -180,6 +184,10 @@ struct EmptyCase {
   bool installKit;
   std::string query;
 };
+
+void PrintTo(const EmptyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EmulexNoAdapters : public EmulexPackage, public ::testing::WithParamInterface<EmptyCase> {};
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -21,6 +22,12 @@ enum class KitScript {
   Missing,  // no zip, and an unpacked kit folder without its script
   Broken,   // no zip, and an unpacked script that no shell can run
 };
+
+inline void PrintTo(KitScript script, std::ostream* os) {
+  *os << (script == KitScript::Packed    ? "packed"
+          : script == KitScript::Missing ? "missing"
+                                         : "broken");
+}
 
 struct EmulexKit {
   std::string query;  // what "/q" prints, byte for byte

@@ -125,6 +125,10 @@ struct ActionCase {
   std::wstring bootAction;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EmulexDiscoveryActions : public EmulexDiscovery,
                                public ::testing::WithParamInterface<ActionCase> {};
 
@@ -219,6 +223,7 @@ TEST_F(EmulexDiscovery, HostileKitOutputSkipsOnlyTheBadLines) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
   std::string backtracking = "HBA=";
   for (int i = 0; i < 300; ++i) backtracking += "a,PCI ID=1,VID=1,SSID=1,SVID=1,Firmware=1,";
+  backtracking += "Boot Code=!";  // every literal is there, only the end fails
   std::string binary;
   for (int c = 1; c < 256; ++c) binary += static_cast<char>(c == '\n' ? 0 : c);
   ASSERT_TRUE(Discover(std::string(1 << 20, 'x') + "\n" + backtracking + "\n" + binary + "\n" +

@@ -37,6 +37,10 @@ struct LineCase {
   std::vector<std::string> fields;  // empty: the line must not count
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class KitQueryLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(KitQueryLines, Decode) {
@@ -116,6 +120,7 @@ TEST(KitQuery, FourCharacterIdentifiers) {
 TEST(KitQuery, HostileOutputSkipsOnlyTheBadLines) {
   std::string backtracking = "HBA=";
   for (int i = 0; i < 300; ++i) backtracking += "a,PCI ID=1,VID=1,SSID=1,SVID=1,Firmware=1,";
+  backtracking += "Boot Code=!";  // every literal is there, only the end fails
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i % 256 == '\n' ? 0 : i % 256);
   std::string many;

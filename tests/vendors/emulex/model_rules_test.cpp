@@ -19,6 +19,10 @@ struct RuleCase {
   const wchar_t* installed;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << c.model << " " << c.kitFirmware;
+}
+
 class ModelRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ModelRules, FirmwareVersions) {
