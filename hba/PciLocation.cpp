@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <span>
+#include <utility>
 
 #include "framework/SystemPaths.h"
 #include "hba/FcHbaAdapter.h"
