@@ -67,8 +67,13 @@ std::wstring CBaseCmp::FormatDeviceId(std::size_t index) const {
   if (strcasecmp(pciId.c_str(), "N/A") != 0) text = pciId;
   const std::string subsystemId = FieldText(record.subsystem_id);
   if (strcasecmp(subsystemId.c_str(), "N/A") != 0) text += subsystemId;
-  for (std::size_t position = 4; position < text.size(); position += 5) text.insert(position, ".");
-  return WidenBytes(text);
+  // A dot before every fourth character: AAAABBBB becomes AAAA.BBBB.
+  std::string dotted;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && i % 4 == 0) dotted += '.';
+    dotted += text[i];
+  }
+  return WidenBytes(dotted);
 }
 
 std::wstring CBaseCmp::ToUpper(const std::wstring& text) {
