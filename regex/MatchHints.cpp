@@ -143,8 +143,16 @@ void BasicPattern<CharT>::computeMatchHints() {
   }
   // A look-ahead leaves the groups it recorded even when the path through it fails, so a
   // skipped attempt could be seen; such patterns run without hints.
-  for (const auto& n : nodes_)
+  // Whether a continuation succeeds can depend on the match state only through
+  // back-references, group loops and the end-of-match anchor; without them a position where a
+  // greedy repetition's continuation failed fails again, and the matcher may remember it.
+  bool stateFree = true;
+  for (const auto& n : nodes_) {
     if (n->kind == NodeKind::LookAhead) return;
+    if (n->kind == NodeKind::Reference || n->kind == NodeKind::GroupLoop ||
+        n->kind == NodeKind::EndOfMatch)
+      stateFree = false;
+  }
   for (const auto& n : nodes_) {
     switch (n->kind) {
       case NodeKind::GreedyQuantifier:
@@ -152,6 +160,8 @@ void BasicPattern<CharT>::computeMatchHints() {
       case NodeKind::PossessiveQuantifier: {
         auto* q = static_cast<BasicNFAQuantifierNode<CharT>*>(n.get());
         q->hasFilter = firstChar<CharT>(q->next, q->filter);
+        if (stateFree && n->kind == NodeKind::GreedyQuantifier && q->inner->fixedWidth())
+          q->memoSlot = memoSlots_++;
         break;
       }
       case NodeKind::Start: {

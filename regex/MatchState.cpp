@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 MatchBudget& matchBudget() {
   static MatchBudget budget;
   return budget;
@@ -26,17 +28,25 @@ constexpr std::uintptr_t kStackReserve = 256 * 1024;  // left for the caller and
 }  // namespace
 
 template <class CharT>
-void MatchState<CharT>::init(int capturing, int nonCapturing) {
+void MatchState<CharT>::init(int capturing, int nonCapturing, int slots) {
   groupCount = capturing;
   ncGroupCount = nonCapturing;
+  memoSlots = slots;
   std::size_t n = static_cast<std::size_t>(capturing + nonCapturing);
-  tables_.assign(5 * n, -1);
-  int* base = tables_.data() + nonCapturing;
+  std::size_t need = 5 * n + 2 * static_cast<std::size_t>(slots);
+  int* all = inline_;
+  if (need > sizeof inline_ / sizeof inline_[0]) {
+    heap_.resize(need);
+    all = heap_.data();
+  }
+  std::fill(all, all + need, -1);
+  int* base = all + nonCapturing;
   starts = base;
   ends = base + n;
   loopCounts = base + 2 * n;
   loopStarts = base + 3 * n;
   loopBases = base + 4 * n;
+  failMemo = all + 5 * n;
   for (int g = 0; g < capturing; ++g) starts[g] = ends[g] = 0;
 }
 
@@ -51,6 +61,10 @@ template <class CharT>
 void MatchState<CharT>::beginOperation() {
   const MatchBudget& b = matchBudget();
   stepsLeft = b.steps;
+  for (int i = 0; i < memoSlots; ++i) {
+    failMemo[2 * i] = 0;
+    failMemo[2 * i + 1] = -1;
+  }
   aborted = false;
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::uintptr_t limit = here > b.stackBytes ? here - b.stackBytes : 0;

@@ -30,11 +30,16 @@ struct MatchState {
   int prevEnd = 0;
   unsigned long flags = 0;  // 1: whole-input mode
 
+  // Per greedy repetition with a failure memo, two entries: the first and the last position
+  // of the range from which its continuation is known to fail during the current operation.
+  int* failMemo = nullptr;
+  int memoSlots = 0;
+
   long stepsLeft = 0;
   std::uintptr_t stackLimit = 0;
   bool aborted = false;
 
-  void init(int capturing, int nonCapturing);
+  void init(int capturing, int nonCapturing, int memoSlots = 0);
   void clearGroupState();
   // Starts a budgeted operation whose outermost frame is the caller's.
   void beginOperation();
@@ -55,7 +60,9 @@ struct MatchState {
   MatchState& operator=(const MatchState&) = delete;
 
  private:
-  std::vector<int> tables_;
+  // The tables of patterns with few groups live inside the state: no allocation per matcher.
+  int inline_[48];
+  std::vector<int> heap_;
 };
 
 extern template struct MatchState<char>;

@@ -8,7 +8,7 @@
 template <class CharT>
 BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject)
     : pattern_(pattern), input_(subject) {
-  state_.init(pattern->groupCount_, pattern->ncGroupCount_);
+  state_.init(pattern->groupCount_, pattern->ncGroupCount_, pattern->memoSlots_);
   state_.input = input_.data();
   state_.len = static_cast<int>(input_.size());
 }

@@ -84,6 +84,7 @@ class BasicPattern {
   std::unique_ptr<BasicMatcher<CharT>> ownMatcher_;
   int groupCount_ = 0;              // capturing groups plus one (group 0)
   int ncGroupCount_ = 0;            // non-capturing groups
+  int memoSlots_ = 0;               // greedy repetitions with a failure memo (match hints)
   std::deque<String> literalRuns_;  // texts of the runs of character nodes (match hints); stable
 };
 

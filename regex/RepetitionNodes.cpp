@@ -65,6 +65,8 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
       m.stepsLeft -= k;
       if (w == 0) k = 0;
     }
+    // Positions where the continuation is known to fail in this operation are passed over.
+    int* known = this->memoSlot >= 0 && w == 1 ? m.failMemo + 2 * this->memoSlot : nullptr;
     for (int j = k; j >= 0; --j) {
       int q = pos + j * w;
       if (this->hasFilter) {
@@ -76,8 +78,22 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
           continue;
         }
       }
+      if (known && q >= known[0] && q <= known[1]) {
+        j = known[0] - pos;
+        continue;
+      }
       int x = this->proceed(m, q);
       if (x >= 0 || m.aborted) return x;
+    }
+    if (known) {
+      int lo = pos, hi = pos + k;
+      if (hi + 1 >= known[0] && lo <= known[1] + 1) {
+        known[0] = std::min(known[0], lo);
+        known[1] = std::max(known[1], hi);
+      } else if (hi - lo > known[1] - known[0]) {
+        known[0] = lo;
+        known[1] = hi;
+      }
     }
     return -1;
   }

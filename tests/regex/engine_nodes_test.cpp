@@ -21,7 +21,10 @@ struct PatternInspector {
         s->required.clear();
         s->hasFirst = false;
       }
-      if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) q->hasFilter = false;
+      if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) {
+        q->hasFilter = false;
+        q->memoSlot = -1;
+      }
       if (auto* c = dynamic_cast<NFACharNode*>(n.get())) c->runLen = 1;
     }
   }
