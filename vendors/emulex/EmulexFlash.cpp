@@ -40,8 +40,8 @@ constexpr KitOutcome kKitOutcomes[] = {
 
 int CComponent::PrepareKit() {
   log.Write("Preparing the Emulex Kit...");
-  RunCommand(std::string("unzip -o ") +
-             kKitArchive);  // a failure shows as a kit that lists nothing
+  // A failed unzip is not told apart: it shows later as a kit that lists nothing.
+  RunCommand(std::string("unzip -o ") + kKitArchive);
   log.Write("done\n");
   // The script runs as root: executable for all, writable by its owner only.
   [[maybe_unused]] int ignored = std::system((std::string("chmod 755 ") + kKitScript).c_str());
