@@ -24,7 +24,7 @@ std::uintptr_t stackFloor() {
   }();
   return floor;
 }
-constexpr std::uintptr_t kStackReserve = 256 * 1024;  // left for the caller and the runtime
+constexpr std::uintptr_t kStackReserve = 256 * 1024;  // left for the runtime below the match
 }  // namespace
 
 template <class CharT>
@@ -69,7 +69,11 @@ void MatchState<CharT>::beginOperation() {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::uintptr_t limit = here > b.stackBytes ? here - b.stackBytes : 0;
   std::uintptr_t floor = stackFloor();
-  if (floor && limit < floor + kStackReserve) limit = floor + kStackReserve;
+  if (floor && floor < here) {
+    // Small thread stacks keep a quarter for the caller rather than refusing every match.
+    std::uintptr_t reserve = std::min<std::uintptr_t>(kStackReserve, (here - floor) / 4);
+    if (limit < floor + reserve) limit = floor + reserve;
+  }
   stackLimit = limit;
 }
 

@@ -2,6 +2,8 @@
 // leaves the matcher clean, and legitimate long lines still match exactly.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <string>
 
@@ -110,6 +112,34 @@ TEST(EngineBudget, StackBudgetEndsTheOperationNotTheProgram) {
   m->assignInput(L"aa");
   EXPECT_TRUE(m->matchWhole());
   EXPECT_EQ(m->groupText(1), L"a");
+}
+
+// Runs fn on a thread whose stack has the given size.
+template <class F>
+void OnThreadWithStack(std::size_t bytes, F fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t t;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<F*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &attr, body, &fn), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(EngineBudget, SmallThreadStacksBoundTheDepth) {
+  auto p = Pattern::compile("((a))+");
+  ASSERT_TRUE(p);
+  bool deep = true, shallow = false;
+  OnThreadWithStack(256 * 1024, [&] {
+    deep = p->newMatcher(std::string(200000, 'a'))->matchWhole();
+    shallow = p->newMatcher("aaaa")->matchWhole();
+  });
+  EXPECT_FALSE(deep);
+  EXPECT_TRUE(shallow);
 }
 
 TEST(EngineBudget, LongToolLinesMatchExactly) {
