@@ -65,13 +65,25 @@ bool firstChar(const BasicNFANode<CharT>* n, CharT& out) {
   return false;
 }
 
-// Literal runs along the main path of the pattern, in order.
+// Literal runs along the main path of the pattern, in order; anchored tells whether the first
+// of them begins where the match begins.
 template <class CharT>
-std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>* n) {
+std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>* n,
+                                                       bool& anchored) {
   std::vector<std::basic_string<CharT>> out;
   std::basic_string<CharT> run;
+  bool nothingBefore = true, runAtStart = false;
+  anchored = false;
+  auto add = [&](const std::basic_string<CharT>& text) {
+    if (run.empty()) runAtStart = nothingBefore;
+    run += text;
+    nothingBefore = false;
+  };
   auto flush = [&] {
-    if (!run.empty()) out.push_back(run);
+    if (!run.empty()) {
+      if (out.empty()) anchored = runAtStart;
+      out.push_back(run);
+    }
     run.clear();
   };
   for (int guard = 0; n && guard < 100000; ++guard) {
@@ -81,10 +93,10 @@ std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>
     }
     switch (n->kind) {
       case NodeKind::Char:
-        run += static_cast<const BasicNFACharNode<CharT>*>(n)->ch;
+        add(std::basic_string<CharT>(1, static_cast<const BasicNFACharNode<CharT>*>(n)->ch));
         break;
       case NodeKind::Quote:
-        run += static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str;
+        add(static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str);
         break;
       case NodeKind::GreedyQuantifier:
       case NodeKind::LazyQuantifier:
@@ -92,9 +104,11 @@ std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>
         auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(n);
         flush();
         if (q->min >= 1 && q->max >= 1 && q->inner->kind == NodeKind::Char) {
-          run += static_cast<const BasicNFACharNode<CharT>*>(q->inner)->ch;
+          add(std::basic_string<CharT>(1,
+                                       static_cast<const BasicNFACharNode<CharT>*>(q->inner)->ch));
           flush();
         }
+        nothingBefore = false;
         break;
       }
       case NodeKind::Or:
@@ -103,6 +117,7 @@ std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>
         return out;
       default:  // consumes something unknown: the next literal need not be adjacent
         flush();
+        nothingBefore = false;
         break;
     }
     n = n->next;
@@ -167,7 +182,7 @@ void BasicPattern<CharT>::computeMatchHints() {
       case NodeKind::Start: {
         auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
         s->hasFirst = firstChar<CharT>(s->next, s->first);
-        s->required = requiredLiterals<CharT>(s->next);
+        s->required = requiredLiterals<CharT>(s->next, s->requiredAtStart);
         break;
       }
       default:

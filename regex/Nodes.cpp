@@ -177,10 +177,17 @@ template <class CharT>
 bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
   std::basic_string_view<CharT> in(m.input, m.len);
   std::size_t p = static_cast<std::size_t>(from);
-  for (const String& lit : required) {
-    p = in.find(lit, p);
+  auto lit = required.begin();
+  if (requiredAtStart && (m.flags & 1) && lit != required.end()) {
+    // A whole-input match begins at 0, so the first literal must stand there.
+    if (in.compare(0, lit->size(), *lit) != 0) return false;
+    p = lit->size();
+    ++lit;
+  }
+  for (; lit != required.end(); ++lit) {
+    p = in.find(*lit, p);
     if (p == in.npos) return false;
-    p += lit.size();
+    p += lit->size();
   }
   return true;
 }

@@ -296,6 +296,7 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   // Match hints, set once after compilation (they never change a result): literal texts
   // that every match contains in this order, and the character every match begins with.
   std::vector<String> required;
+  bool requiredAtStart = false;  // the first of them begins the match
   bool hasFirst = false;
   CharT first = 0;
 

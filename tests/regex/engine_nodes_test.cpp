@@ -19,6 +19,7 @@ struct PatternInspector {
     for (auto& n : p.nodes_) {
       if (auto* s = dynamic_cast<NFAStartNode*>(n.get())) {
         s->required.clear();
+        s->requiredAtStart = false;
         s->hasFirst = false;
       }
       if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) {
