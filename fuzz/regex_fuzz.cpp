@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/MatchState.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
@@ -180,6 +181,10 @@ bool PlainAscii(const std::string& s) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The structure printout goes to standard output; keep it out of the fuzzer's log.
   (void)std::freopen("/dev/null", "w", stdout);
+  // The default step budget costs seconds per exhausted operation under the sanitizers, and a
+  // catastrophic input runs dozens of operations; a smaller one keeps the fuzzer fast and
+  // reaches the budget's exits more often. Every invariant holds for any budget.
+  matchBudget().steps = 200000;
   Pattern::defineNamedPattern("num", "\\d+");
   Pattern::defineNamedPattern("word", "(\\w+)");
   Pattern::defineNamedPattern("ci", "ab", Pattern::IgnoreCase);
