@@ -125,6 +125,8 @@ TYPED_TEST(Budget, CatastrophicPatternsAnswerNoMatch) {
   };
   const Case cases[] = {
       {"(a*)*b", std::string(5000, 'a')},
+      {"(a*)*b", std::string(40, 'a')},
+      {"(x+x+)+y", std::string(40, 'x')},
       {"(x+x+)+y", std::string(5000, 'x')},
       {"(?:.*)*x", std::string(5000, 'y')},
       {".*.*.*.*.*.*.*.*=", std::string(5000, 'z')},
@@ -205,8 +207,9 @@ TYPED_TEST(Budget, DeepAndLongPatterns) {
       continue;
     }
     auto m = p->newMatcher(this->T(c.subject));
-    if (this->Timed("deep", [&] { return m->matchWhole(); }) && c.group >= 0)
+    if (this->Timed("deep", [&] { return m->matchWhole(); }) && c.group >= 0) {
       EXPECT_EQ(Bytes(m->groupText(c.group)), "a");
+    }
   }
 }
 
