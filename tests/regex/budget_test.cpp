@@ -127,6 +127,9 @@ TYPED_TEST(Budget, CatastrophicPatternsAnswerNoMatch) {
       {"(a*)*b", std::string(5000, 'a')},
       {"(a*)*b", std::string(40, 'a')},
       {"(x+x+)+y", std::string(40, 'x')},
+      // The required literal occurs, but where it cannot help.
+      {"(a*)*b", std::string(40, 'a') + "cb"},
+      {"(x+x+)+y", std::string(40, 'x') + "zy"},
       {"(x+x+)+y", std::string(5000, 'x')},
       {"(?:.*)*x", std::string(5000, 'y')},
       {".*.*.*.*.*.*.*.*=", std::string(5000, 'z')},
