@@ -27,6 +27,7 @@ template <class CharT>
 BasicCompiler<CharT>::BasicCompiler(BasicPattern<CharT>& pattern) : pattern_(pattern) {
   ps_.text = pattern.text_;
   ps_.flags = pattern.flags_;
+  stackLimit_ = stackLimitBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
 }
 
 template <class CharT>
@@ -82,7 +83,8 @@ bool BasicCompiler<CharT>::build() {
 // sequence it belongs to.
 template <class CharT>
 bool BasicCompiler<CharT>::parseSequence(Seq kind, bool alternative, int gi, Chain& out) {
-  if (++depth_ > kMaxNesting) {
+  if (++depth_ > kMaxNesting ||
+      reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stackLimit_) {
     --depth_;
     ps_.report();
     return false;

@@ -1,6 +1,7 @@
 // Turns a pattern text into the node graph of a Pattern.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,6 @@ class BasicCompiler {
   int groupCount_ = 0;
   int ncGroupCount_ = 0;
   int depth_ = 0;
+  std::uintptr_t stackLimit_ = 0;  // the parser recurses per group and alternative as well
   std::vector<String> expanding_;  // named references being expanded, innermost last
 };

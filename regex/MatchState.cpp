@@ -27,6 +27,18 @@ std::uintptr_t stackFloor() {
 constexpr std::uintptr_t kStackReserve = 256 * 1024;  // left for the runtime below the match
 }  // namespace
 
+std::uintptr_t stackLimitBelow(std::uintptr_t here) {
+  const std::size_t budget = matchBudget().stackBytes;
+  std::uintptr_t limit = here > budget ? here - budget : 0;
+  std::uintptr_t floor = stackFloor();
+  if (floor && floor < here) {
+    // Small thread stacks keep a quarter for the caller rather than refusing all work.
+    std::uintptr_t reserve = std::min<std::uintptr_t>(kStackReserve, (here - floor) / 4);
+    if (limit < floor + reserve) limit = floor + reserve;
+  }
+  return limit;
+}
+
 template <class CharT>
 void MatchState<CharT>::init(int capturing, int nonCapturing, int slots) {
   groupCount = capturing;
@@ -59,22 +71,13 @@ void MatchState<CharT>::clearGroupState() {
 
 template <class CharT>
 void MatchState<CharT>::beginOperation() {
-  const MatchBudget& b = matchBudget();
-  stepsLeft = b.steps;
+  stepsLeft = matchBudget().steps;
   for (int i = 0; i < memoSlots; ++i) {
     failMemo[2 * i] = 0;
     failMemo[2 * i + 1] = -1;
   }
   aborted = false;
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  std::uintptr_t limit = here > b.stackBytes ? here - b.stackBytes : 0;
-  std::uintptr_t floor = stackFloor();
-  if (floor && floor < here) {
-    // Small thread stacks keep a quarter for the caller rather than refusing every match.
-    std::uintptr_t reserve = std::min<std::uintptr_t>(kStackReserve, (here - floor) / 4);
-    if (limit < floor + reserve) limit = floor + reserve;
-  }
-  stackLimit = limit;
+  stackLimit = stackLimitBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
 }
 
 template struct MatchState<char>;

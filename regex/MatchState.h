@@ -12,6 +12,8 @@ struct MatchBudget {
   std::size_t stackBytes = 6 * 1024 * 1024;  // stack below the frame where the operation began
 };
 MatchBudget& matchBudget();  // process-wide, one thread
+// The lowest frame address that recursion starting at the frame `here` may reach.
+std::uintptr_t stackLimitBelow(std::uintptr_t here);
 
 template <class CharT>
 struct MatchState {

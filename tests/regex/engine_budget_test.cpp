@@ -142,6 +142,27 @@ TEST(EngineBudget, SmallThreadStacksBoundTheDepth) {
   EXPECT_TRUE(shallow);
 }
 
+TEST(EngineBudget, DeeplyNestedPatternsAreRefusedNotCrashed) {
+  const std::string groups = std::string(5000, '(') + "a" + std::string(5000, ')');
+  const std::string classes = std::string(5000, '[') + "a" + std::string(5000, ']');
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Pattern::compile(groups));
+  EXPECT_FALSE(UPattern::compile(std::wstring(classes.begin(), classes.end())));
+  // Within the nesting limit but deeper than a small thread stack holds.
+  const std::string within = std::string(990, '(') + "a" + std::string(990, ')');
+  bool compiled = true;
+  OnThreadWithStack(128 * 1024, [&] { compiled = Pattern::compile(within) != nullptr; });
+  EXPECT_FALSE(compiled);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Syntax Error near here."), std::string::npos);
+  // Nesting that real patterns use still compiles on such a thread.
+  OnThreadWithStack(256 * 1024, [&] {
+    auto p = Pattern::compile(std::string(20, '(') + "a" + std::string(20, ')'));
+    compiled = p && p->matches("a");
+  });
+  EXPECT_TRUE(compiled);
+}
+
 TEST(EngineBudget, LongToolLinesMatchExactly) {
   auto p = Pattern::compile(kKitPattern, Pattern::DotAll);
   ASSERT_TRUE(p);
