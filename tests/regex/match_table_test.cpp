@@ -127,6 +127,7 @@ const MatchCase kCases[] = {
     {"LookAhead", "a(?=b)", 0, "ab", Find, true, {{0, 1}}},
     {"NegativeLookAhead", "a(?!b)", 0, "abac", Find, true, {{2, 3}}},
     {"LookAheadKeepsItsGroups", "(?=(\\w+))\\w", 0, "ab", Find, true, {{0, 1}, {0, 2}}},
+    {"LookAheadGroupsSurviveBacktracking", "(?=(a))ab|ac", 0, "ac", Find, true, {{0, 2}, {0, 1}}},
     {"LookBehind", "(?<=a)b", 0, "cbab", Find, true, {{3, 4}}},
     {"LookBehindEscapedParenthesis", "(?<=a\\)b)c", 0, "a)bc", Find, true, {{3, 4}}},
     {"NegativeLookBehind", "(?<!a)b", 0, "abcb", Find, true, {{3, 4}}},

@@ -21,6 +21,12 @@ struct DumpCase {
 };
 
 const DumpCase kDumps[] = {
+    {"EmptyPattern", "", 0, "Pattern():\n  12NFAStartNode\n  15NFASubStartNode\n  10NFAEndNode\n"},
+    {"Counts", "x{2,}y{}", 0,
+     "Pattern(x{2,}y{}):\n  12NFAStartNode\n  15NFASubStartNode\n"
+     "  23NFAGreedyQuantifierNode(min=2, max=2147483647)\n    inner\n      11NFACharNode(0x78)\n"
+     "      13NFAAcceptNode\n  23NFAGreedyQuantifierNode(min=0, max=0)\n    inner\n"
+     "      11NFACharNode(0x79)\n      13NFAAcceptNode\n  10NFAEndNode\n"},
     {"Literals", "ab", 0,
      "Pattern(ab):\n  12NFAStartNode\n  15NFASubStartNode\n  11NFACharNode(0x61)\n"
      "  11NFACharNode(0x62)\n  10NFAEndNode\n"},
