@@ -1,4 +1,7 @@
 // The syntax-error report, the same bytes for both instances.
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
@@ -7,20 +10,31 @@
 #include "regex/ParseState.h"
 
 namespace {
+// The pattern (up to a NUL, as "%s" shows it), a caret line as "%*c^" with the width pos - 1
+// writes it, and the message. The bytes go to the file descriptor behind stderr after a flush,
+// so they arrive in order whatever orientation earlier wide or narrow output gave the stream.
 void writeReport(const std::string& text, int pos, bool meta) {
-  std::fprintf(stderr, "%s\n%*c^\n", text.c_str(), pos - 1, ' ');
-  std::fputs(meta ? "Syntax Error near here. Possible unescaped meta character.\n"
-                  : "Syntax Error near here. \n",
-             stderr);
+  std::string out(text.c_str());
+  out += '\n';
+  out.append(static_cast<std::size_t>(pos - 1 > 1 ? pos - 1 : 1), ' ');
+  out += "^\n";
+  out += meta ? "Syntax Error near here. Possible unescaped meta character.\n"
+              : "Syntax Error near here. \n";
+  std::fflush(stderr);
+  for (std::size_t done = 0; done < out.size();) {
+    ssize_t n = ::write(STDERR_FILENO, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 bool isMeta(std::uint32_t c) {
   return c == ')' || c == '*' || c == '+' || c == '?' || c == ']' || c == '}';
 }
 
-// Wide text goes out as multibyte text in the current locale, so that the report reaches the
-// stream whatever orientation earlier output gave it; characters that have no multibyte form
-// are shown as '?'.
+// Wide text goes out as multibyte text in the current locale; characters that have no
+// multibyte form are shown as '?'.
 std::string toMultibyte(const std::wstring& text) {
   std::string out;
   std::mbstate_t st{};

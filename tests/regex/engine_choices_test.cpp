@@ -2,6 +2,9 @@
 // repetition after a named reference, wide ranges written backwards, huge counts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "regex/Matcher.h"
@@ -62,6 +65,21 @@ TEST(Counts, BeyondTheIntegerRangeMeanTheLargest) {
   auto r = Pattern::compile("(a)\\19");
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->matches("a"));
+}
+
+TEST(SyntaxErrorStream, ReportsArriveOnAWideOrientedStream) {
+  // In a child: once the stream is wide-oriented, narrow stdio output on it would be lost.
+  EXPECT_EXIT(
+      {
+        std::fwide(stderr, 1);
+        std::fwprintf(stderr, L"before\n");
+        (void)Pattern::compile("a)");
+        (void)UPattern::compile(L"b)");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "before\na\\)\n \\^\nSyntax Error near here. Possible unescaped meta character.\n"
+      "b\\)\n \\^\nSyntax Error near here. Possible unescaped meta character.\n");
 }
 
 }  // namespace
