@@ -337,7 +337,7 @@ class BasicNFALookAheadNode : public BasicNFANode<CharT> {
   const bool pos;
 };
 
-// The names of the specification for both instances: NFA<Name>Node and NFA<Name>UNode.
+// The node names of both instances: NFA<Name>Node and NFA<Name>UNode.
 #define FCHBA_REGEX_NODE_NAMES(Name)                  \
   using NFA##Name##Node = BasicNFA##Name##Node<char>; \
   using NFA##Name##UNode = BasicNFA##Name##Node<wchar_t>;
