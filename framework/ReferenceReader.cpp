@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,19 +32,22 @@ bool ReadReferenceFile(std::string& content) {
   bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
             status.st_size <= kMaxReferenceBytes;
   if (ok) {
-    // The file may have grown since fstat: read one byte past the limit to notice.
-    content.resize(static_cast<std::size_t>(kMaxReferenceBytes) + 1);
+    // Grows with what is read, not with the limit; the file may have grown since fstat, so
+    // reading stops one byte past the limit to notice.
+    content.clear();
+    char chunk[65536];
+    const std::size_t limit = static_cast<std::size_t>(kMaxReferenceBytes) + 1;
     std::size_t total = 0;
-    while (total < content.size()) {
-      ssize_t n = read(fd, content.data() + total, content.size() - total);
+    while (total < limit) {
+      ssize_t n = read(fd, chunk, std::min(sizeof chunk, limit - total));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok = n == 0;
         break;
       }
+      content.append(chunk, static_cast<std::size_t>(n));
       total += static_cast<std::size_t>(n);
     }
-    content.resize(total);
     ok = ok && total > 0 && total <= static_cast<std::size_t>(kMaxReferenceBytes);
   }
   close(fd);
