@@ -23,16 +23,16 @@ struct LineCase {
 const LineCase kLines[] = {
     {"KitLine",
      kKit,
-     "HBA=LPe12002-M8, PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF, Firmware=2.01A12, "
+     "HBA=LPe12002-M8, PCI ID=F100, VID=10DF, SSID=3281, SVID=103C, Firmware=2.01A12, "
      "Boot Code=5.12a2",
      true,
-     {"LPe12002-M8", "F100", "10DF", "F100", "10DF", "2.01A12", "5.12a2"}},
+     {"LPe12002-M8", "F100", "10DF", "3281", "103C", "2.01A12", "5.12a2"}},
     {"KitLineModelTakesFieldsUpToPciId",
      kKit,
-     "HBA=LPe16002, Port Type=FC, PCI Func=1, PCI ID=e200, VID=10df, SSID=e20e, SVID=10df, "
+     "HBA=LPe16002, Port Type=FC, PCI Func=1, PCI ID=e200, VID=10df, SSID=e20e, SVID=1014, "
      "Firmware=10.2.370.15, Flags=x, Boot Code=10.2.370.15, Extra=1",
      true,
-     {"LPe16002, Port Type=FC, PCI Func=1", "e200", "10df", "e20e", "10df", "10.2.370.15, Flags=x",
+     {"LPe16002, Port Type=FC, PCI Func=1", "e200", "10df", "e20e", "1014", "10.2.370.15, Flags=x",
       "10.2.370.15"}},
     {"KitLineShortIdentifiers",
      kKit,
