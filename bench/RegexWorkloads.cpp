@@ -29,8 +29,8 @@ std::string KitLine(size_t bytes, bool reordered, std::string* model) {
   const std::string head =
       "HBA=LPe12002-M8, Port Type=FC, Port WWN=10:00:00:00:c9:a1:b2:c3, "
       "Node WWN=20:00:00:00:c9:a1:b2:c3, PCI Func=0";
-  const std::string ids = reordered ? ", PCI ID=F100, VID=10DF, SVID=10DF, SSID=F100"
-                                    : ", PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF";
+  const std::string ids = reordered ? ", PCI ID=F100, VID=10DF, SVID=103C, SSID=3281"
+                                    : ", PCI ID=F100, VID=10DF, SSID=3281, SVID=103C";
   const std::string tail = ", Firmware=2.01A12, Boot Code=5.12a2";
   size_t fixed = head.size() + ids.size() + tail.size();
   size_t pad = bytes > fixed ? bytes - fixed : 0;
@@ -54,7 +54,7 @@ Workload Kit(const std::string& name, size_t bytes, bool reordered) {
     w.expected = {{std::nullopt}};
   else
     w.expected = {
-        {std::vector<std::string>{model, "F100", "10DF", "F100", "10DF", "2.01A12", "5.12a2"}}};
+        {std::vector<std::string>{model, "F100", "10DF", "3281", "103C", "2.01A12", "5.12a2"}}};
   return w;
 }
 

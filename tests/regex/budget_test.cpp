@@ -46,8 +46,8 @@ class Budget : public ::testing::Test {
   // the boot code; `reordered` swaps two fields so that it cannot match.
   static std::string KitLine(size_t bytes, bool reordered, std::string* model = nullptr) {
     std::string head = "HBA=LPe12002-M8, Port Type=FC, PCI Func=0";
-    std::string ids = reordered ? ", PCI ID=F100, VID=10DF, SVID=10DF, SSID=F100"
-                                : ", PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF";
+    std::string ids = reordered ? ", PCI ID=F100, VID=10DF, SVID=103C, SSID=3281"
+                                : ", PCI ID=F100, VID=10DF, SSID=3281, SVID=103C";
     std::string tail = ", Firmware=2.01A12, Boot Code=5.12a2";
     std::string inner, after;
     for (int i = 0; head.size() + inner.size() + ids.size() + tail.size() + after.size() < bytes;
@@ -179,7 +179,7 @@ TYPED_TEST(Budget, LongKitLinesMatchExactly) {
     ASSERT_TRUE(this->Timed("kit line", [&] { return m->matchWhole(); }));
     std::vector<std::string> groups;
     for (const auto& g : m->groupTexts(false)) groups.push_back(Bytes(g));
-    EXPECT_EQ(groups, (std::vector<std::string>{model, "F100", "10DF", "F100", "10DF", "2.01A12",
+    EXPECT_EQ(groups, (std::vector<std::string>{model, "F100", "10DF", "3281", "103C", "2.01A12",
                                                 "5.12a2"}));
   }
 }
