@@ -1,5 +1,7 @@
 #include "framework/CBaseCmp.h"
 
+#include "hba/FieldText.h"
+
 #include <strings.h>
 #include <cstring>
 #include <cwchar>
@@ -49,15 +51,6 @@ int CBaseCmp::FindReferenceDevice(const std::wstring& deviceId) {
 bool CBaseCmp::HasAdapters() const {
   return !info.adapters.empty();
 }
-
-namespace {
-
-// The record's texts are fixed-size fields; never read past one that lacks its NUL.
-std::string FieldText(const char (&field)[256]) {
-  return std::string(field, strnlen(field, sizeof field));
-}
-
-}  // namespace
 
 std::wstring CBaseCmp::FormatDeviceId(std::size_t index) const {
   if (index >= hbaRecords.size() || hbaRecords[index] == nullptr) return std::wstring();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hba/FieldText.h"
 #include "hba/HbaLoader.h"
 #include "hba/PciLocation.h"
 #include "hba/WwnText.h"

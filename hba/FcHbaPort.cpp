@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "hba/FieldText.h"
 #include "hba/WwnText.h"
 
 void FcHbaPort::FillFromAttributes(const hba::HBA_PORTATTRIBUTES& block, std::uint32_t index) {

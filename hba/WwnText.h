@@ -11,11 +11,3 @@ inline std::string WwnText(const std::uint8_t (&wwn)[8]) {
                 wwn[2], wwn[3], wwn[4], wwn[5], wwn[6], wwn[7]);
   return text;
 }
-
-// A fixed-size text field of a library's block, which need not be NUL-terminated.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  std::size_t length = 0;
-  while (length < N && field[length] != '\0') ++length;
-  return std::string(field, length);
-}

@@ -3,13 +3,13 @@
 #include <sys/utsname.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 #include "framework/FlashEngine.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "framework/VersionCompare.h"
+#include "hba/FieldText.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
@@ -50,9 +50,7 @@ void CComponent::BuildAdapterList() {
     FirmwareItem item;
     item.type = L"Boot BIOS ROM";
     item.version = device.bios;
-    item.active_version = NormalizeVersion(
-        ToWide(std::string(record.option_rom_version,
-                           strnlen(record.option_rom_version, sizeof record.option_rom_version))));
+    item.active_version = NormalizeVersion(ToWide(FieldText(record.option_rom_version)));
     item.action = ActionWord(CompareVersions(item.version, item.active_version));
     item.duration = device.duration;
     item.shared = L"no";

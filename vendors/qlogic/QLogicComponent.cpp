@@ -1,11 +1,11 @@
 #include "vendors/qlogic/QLogicComponent.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "framework/FlashEngine.h"
 #include "framework/ShellCommand.h"
 #include "framework/VersionCompare.h"
+#include "hba/FieldText.h"
 #include "vendors/qlogic/QLogicQuery.h"
 
 namespace QLogicComp {
@@ -14,10 +14,6 @@ namespace {
 
 constexpr char kChmodTool[] = "chmod 755 ./qlafwupdate";
 constexpr char kQueryCommand[] = "./qlafwupdate /q";
-
-std::string FieldText(const char* field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
-}
 
 }  // namespace
 
@@ -83,7 +79,7 @@ void CComponent::BuildAdapterList() {
     FirmwareItem item;
     item.type = L"Multiboot Image";
     item.version = device.boot;
-    item.active_version = tables.ActiveImageFor(FieldText(record.port_wwn, sizeof record.port_wwn));
+    item.active_version = tables.ActiveImageFor(FieldText(record.port_wwn));
     item.action = ActionWord(CompareVersions(item.version, item.active_version));
     item.duration = device.duration;
     item.shared = L"no";
