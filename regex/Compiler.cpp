@@ -100,99 +100,9 @@ bool BasicCompiler<CharT>::parseSequence(Seq kind, bool alternative, int gi, Cha
     append(c, make<BasicNFAGroupHeadNode<CharT>>(gi));
   else
     append(c, make<BasicNFASubStartNode<CharT>>());
-  const bool group = kind != Seq::Top && kind != Seq::Named;
-
-  bool ok = true, closed = false;
-  for (;;) {
-    if (ps_.error) {
-      ok = false;
-      break;
-    }
-    if (ps_.atEnd()) {
-      if (group && !alternative) {
-        ps_.report();  // the text ends inside the group
-        ok = false;
-      }
-      break;
-    }
-    CharT ch = ps_.take();
-    const unsigned long f = ps_.flags;
-    Node* atom = nullptr;
-    switch (ch) {
-      case '^':
-        atom = (f & BasicPattern<CharT>::MultiLine)
-                   ? static_cast<Node*>(make<BasicNFAStartOfLineNode<CharT>>())
-                   : make<BasicNFAStartOfInputNode<CharT>>();
-        break;
-      case '$':
-        atom = (f & BasicPattern<CharT>::MultiLine)
-                   ? static_cast<Node*>(make<BasicNFAEndOfLineNode<CharT>>())
-                   : make<BasicNFAEndOfInputNode<CharT>>(false);
-        break;
-      case '.': {
-        auto* dot = make<BasicNFAClassNode<CharT>>(true);
-        if (!(f & BasicPattern<CharT>::DotAll)) {
-          dot->vals.add('\n');
-          if (!(f & BasicPattern<CharT>::UnixLines)) dot->vals.add('\r');
-        }
-        atom = dot;
-        break;
-      }
-      case '[':
-        atom = classNode(readBracketClass(ps_), false);
-        break;
-      case '\\':
-        if (ps_.atEnd()) {
-          ps_.report();
-          continue;
-        }
-        atom = parseEscape();
-        if (!atom) continue;
-        break;
-      case '(':
-        if (!parseGroup(c)) {
-          ps_.report();  // the enclosing sequence reports the failed group once more
-          ok = false;
-          goto done;
-        }
-        continue;
-      case ')':
-        if (!group) {
-          ps_.report();
-          continue;
-        }
-        if (alternative) {
-          --ps_.pos;  // the enclosing group's sequence closes it
-          goto done;
-        }
-        closed = true;
-        goto done;
-      case '|':
-        if (!parseAlternation(kind, c)) {
-          ok = false;
-          goto done;
-        }
-        continue;
-      case '{':
-        // No repetition applies to a named reference: what follows is read as new text.
-        parseNamedReference(c);
-        continue;
-      case '*':
-      case '+':
-      case '?':
-      case ']':
-      case '}':
-        ps_.report();
-        continue;
-      default:
-        atom = (f & BasicPattern<CharT>::IgnoreCase)
-                   ? static_cast<Node*>(make<BasicNFACICharNode<CharT>>(ch))
-                   : make<BasicNFACharNode<CharT>>(ch);
-        break;
-    }
-    append(c, repeatAtom(atom));
-  }
-done:
+  Next next = Next::More;
+  while (next == Next::More) next = parseItem(kind, alternative, c);
+  const bool ok = next != Next::Fail, closed = next == Next::Close;
   if (ok) {
     if (alternative) {
       append(c, make<BasicNFAAcceptNode<CharT>>());
@@ -207,6 +117,86 @@ done:
   --depth_;
   out = c;
   return ok;
+}
+
+// One item of a sequence: an atom with its repetition, a group, an alternation or a named
+// reference; or the end of the sequence.
+template <class CharT>
+auto BasicCompiler<CharT>::parseItem(Seq kind, bool alternative, Chain& c) -> Next {
+  const bool group = kind != Seq::Top && kind != Seq::Named;
+  if (ps_.error) return Next::Fail;
+  if (ps_.atEnd()) {
+    if (!group || alternative) return Next::End;
+    ps_.report();  // the text ends inside the group
+    return Next::Fail;
+  }
+  CharT ch = ps_.take();
+  const unsigned long f = ps_.flags;
+  Node* atom = nullptr;
+  switch (ch) {
+    case '^':
+      atom = (f & BasicPattern<CharT>::MultiLine)
+                 ? static_cast<Node*>(make<BasicNFAStartOfLineNode<CharT>>())
+                 : make<BasicNFAStartOfInputNode<CharT>>();
+      break;
+    case '$':
+      atom = (f & BasicPattern<CharT>::MultiLine)
+                 ? static_cast<Node*>(make<BasicNFAEndOfLineNode<CharT>>())
+                 : make<BasicNFAEndOfInputNode<CharT>>(false);
+      break;
+    case '.': {
+      auto* dot = make<BasicNFAClassNode<CharT>>(true);
+      if (!(f & BasicPattern<CharT>::DotAll)) {
+        dot->vals.add('\n');
+        if (!(f & BasicPattern<CharT>::UnixLines)) dot->vals.add('\r');
+      }
+      atom = dot;
+      break;
+    }
+    case '[':
+      atom = classNode(readBracketClass(ps_), false);
+      break;
+    case '\\':
+      if (ps_.atEnd()) {
+        ps_.report();
+        return Next::More;
+      }
+      atom = parseEscape();
+      if (!atom) return Next::More;
+      break;
+    case '(':
+      if (parseGroup(c)) return Next::More;
+      ps_.report();  // the enclosing sequence reports the failed group once more
+      return Next::Fail;
+    case ')':
+      if (!group) {
+        ps_.report();
+        return Next::More;
+      }
+      if (!alternative) return Next::Close;
+      --ps_.pos;  // the enclosing group's sequence closes it
+      return Next::End;
+    case '|':
+      return parseAlternation(kind, c) ? Next::More : Next::Fail;
+    case '{':
+      // No repetition applies to a named reference: what follows is read as new text.
+      parseNamedReference(c);
+      return Next::More;
+    case '*':
+    case '+':
+    case '?':
+    case ']':
+    case '}':
+      ps_.report();
+      return Next::More;
+    default:
+      atom = (f & BasicPattern<CharT>::IgnoreCase)
+                 ? static_cast<Node*>(make<BasicNFACICharNode<CharT>>(ch))
+                 : make<BasicNFACharNode<CharT>>(ch);
+      break;
+  }
+  append(c, repeatAtom(atom));
+  return Next::More;
 }
 
 // At "|": the chain so far is the left alternative, the rest up to the enclosing ")" the

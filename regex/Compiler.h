@@ -39,12 +39,14 @@ class BasicCompiler {
     int type = 0;  // 0 greedy, 1 lazy, 2 possessive
   };
   enum class RepRead { None, Found, Error };
+  enum class Next { More, End, Close, Fail };
 
   template <class N, class... Args>
   N* make(Args&&... args);
   static void append(Chain& c, Node* n);
 
   bool parseSequence(Seq kind, bool alternative, int gi, Chain& out);
+  Next parseItem(Seq kind, bool alternative, Chain& c);
   bool parseAlternation(Seq kind, Chain& c);
   bool parseGroup(Chain& c);
   bool parseGroupBody(Seq kind, Chain& c);
