@@ -9,49 +9,13 @@
 
 #include "framework/SystemPaths.h"
 #include "tests/fakes/emulex-kit/EmulexKit.h"
+#include "tests/support/ReferenceXml.h"
 #include "tests/support/TestSupport.h"
 
 namespace e2e {
 
-struct PackageDevice {
-  std::string deviceId;
-  std::string model;
-  std::string firmware;
-  std::string bios;
-  std::string duration = "180";
-};
-
-inline std::string ReferenceXml(const std::vector<PackageDevice>& devices) {
-  std::string xml =
-      "<?xml version=\"1.0\"?>\n"
-      "<kovra_fchba_reference>\n"
-      "  <discovery_app_path><![CDATA[./fchba-update /d discovery.xml]]></discovery_app_path>\n"
-      "  <installer_app_path><![CDATA[./fchba-update]]></installer_app_path>\n"
-      "  <devices>\n";
-  for (const PackageDevice& d : devices) {
-    xml +=
-        "    <device>\n"
-        "      <type value=\"Emulex FC HBA\"/>\n"
-        "      <device_id value=\"" +
-        d.deviceId +
-        "\"/>\n"
-        "      <model value=\"" +
-        d.model +
-        "\"/>\n"
-        "      <firmware value=\"" +
-        d.firmware +
-        "\"/>\n"
-        "      <bios value=\"" +
-        d.bios +
-        "\"/>\n"
-        "      <boot value=\"\"/>\n"
-        "      <duration value=\"" +
-        d.duration +
-        "\"/>\n"
-        "    </device>\n";
-  }
-  return xml + "  </devices>\n</kovra_fchba_reference>\n";
-}
+using PackageDevice = testsupport::ReferenceEntry;
+using testsupport::ReferenceXml;
 
 // One kit line in the shape the kit prints.
 inline std::string KitLine(const std::string& model, const std::string& ids,

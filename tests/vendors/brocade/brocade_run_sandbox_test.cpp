@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "framework/RunSequence.h"
 #include "framework/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/ReferenceXml.h"
+#include "tests/support/RunHarness.h"
 #include "tests/support/TestSupport.h"
 #include "vendors/brocade/BrocadeComponent.h"
 
@@ -23,20 +25,11 @@ const char kHyphens[] = "---------------------------------------------------\n";
 const char kKey[] = "1657.0013.1657.0014";
 
 std::string Reference(const std::string& bios) {
-  return std::string("<?xml version=\"1.0\"?>\n<kovra_fchba_reference>\n  <devices>\n") +
-         "    <device>\n      <type value=\"FC HBA\"/>\n      <device_id value=\"" + kKey +
-         "\"/>\n      <model value=\"BR-825\"/>\n      <firmware value=\"\"/>\n"
-         "      <bios value=\"" +
-         bios +
-         "\"/>\n      <boot value=\"\"/>\n"
-         "      <duration value=\"300\"/>\n    </device>\n  </devices>\n"
-         "</kovra_fchba_reference>\n";
+  return testsupport::ReferenceXml(
+      {{.deviceId = kKey, .model = "BR-825", .bios = bios, .duration = "300"}});
 }
 
-struct Outcome {
-  int exitCode;
-  std::string console, log;
-};
+using Outcome = testsupport::RunOutcome;
 
 class BrocadeRunTest : public ::testing::Test {
  protected:
@@ -59,19 +52,9 @@ class BrocadeRunTest : public ::testing::Test {
     fakehba::WritePciFunction(adapter);
   }
 
-  // Parses the arguments and runs the sequence as main() does.
   Outcome RunWith(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "fchba-update");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
     BrocadeComp::CComponent component;
-    testsupport::WriteFile(paths::kLogFile, "");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(ParseCommandLine(component, static_cast<int>(argv.size()), argv.data()), 1);
-    const int code = ::Run(component);
-    std::cout.flush();
-    const std::string console = testing::internal::GetCapturedStdout();
-    return {code, console, testsupport::ReadFile(paths::kLogFile)};
+    return testsupport::RunThroughSequence(component, std::move(arguments));
   }
 
   std::unique_ptr<ToolFolder> folder;

@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "framework/RunSequence.h"
 #include "framework/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/ReferenceXml.h"
+#include "tests/support/RunHarness.h"
 #include "tests/support/TestSupport.h"
 #include "vendors/qlogic/QLogicComponent.h"
 
@@ -22,16 +24,8 @@ namespace {
 const char kHyphens[] = "---------------------------------------------------\n";
 
 std::string Reference(const std::string& deviceId, const std::string& boot) {
-  return "<?xml version=\"1.0\"?>\n<kovra_fchba_reference>\n  <devices>\n    <device>\n"
-         "      <type value=\"FC HBA\"/>\n      <device_id value=\"" +
-         deviceId +
-         "\"/>\n"
-         "      <model value=\"QLE2562\"/>\n      <firmware value=\"\"/>\n"
-         "      <bios value=\"\"/>\n      <boot value=\"" +
-         boot +
-         "\"/>\n"
-         "      <duration value=\"90\"/>\n    </device>\n  </devices>\n"
-         "</kovra_fchba_reference>\n";
+  return testsupport::ReferenceXml(
+      {{.deviceId = deviceId, .model = "QLE2562", .duration = "90", .boot = boot}});
 }
 
 // Five lines for the one adapter the simulated library reports.
@@ -41,10 +35,7 @@ std::string Query(const std::string& image) {
          "Model : QLE2562\n";
 }
 
-struct Outcome {
-  int exitCode;
-  std::string console, log;
-};
+using Outcome = testsupport::RunOutcome;
 
 class QLogicRunTest : public ::testing::Test {
  protected:
@@ -64,19 +55,9 @@ class QLogicRunTest : public ::testing::Test {
     folder = std::make_unique<ToolFolder>();
   }
 
-  // Parses the arguments and runs the sequence as main() does.
   Outcome RunWith(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "fchba-update");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
     QLogicComp::CComponent component;
-    testsupport::WriteFile(paths::kLogFile, "");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(ParseCommandLine(component, static_cast<int>(argv.size()), argv.data()), 1);
-    const int code = ::Run(component);
-    std::cout.flush();
-    const std::string console = testing::internal::GetCapturedStdout();
-    return {code, console, testsupport::ReadFile(paths::kLogFile)};
+    return testsupport::RunThroughSequence(component, std::move(arguments));
   }
 
   std::unique_ptr<ToolFolder> folder;
