@@ -8,18 +8,11 @@
 #include <string>
 
 #include "framework/ShellCommand.h"
+#include "fuzz/FuzzCheck.h"
 #include "vendors/emulex/EmulexKitQuery.h"
 #include "vendors/emulex/EmulexModelRules.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                         \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      __builtin_trap();                                                          \
-    }                                                                            \
-  } while (0)
 
 bool IsWord(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

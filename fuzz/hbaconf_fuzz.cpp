@@ -7,17 +7,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "fuzz/FuzzCheck.h"
 #include "hba/HbaConfParser.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                         \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      __builtin_trap();                                                          \
-    }                                                                            \
-  } while (0)
 
 bool IsPathChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||

@@ -7,19 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/FuzzCheck.h"
 #include "vendors/qlogic/QLogicQuery.h"
-
-namespace {
-
-#define FUZZ_CHECK(cond)                                                         \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      __builtin_trap();                                                          \
-    }                                                                            \
-  } while (0)
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -15,16 +15,9 @@
 #include <string>
 
 #include "framework/ReferenceReader.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                         \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      __builtin_trap();                                                          \
-    }                                                                            \
-  } while (0)
 
 std::string workDir;
 int callerDir = -1;

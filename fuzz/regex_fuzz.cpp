@@ -13,19 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "regex/MatchState.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                         \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      __builtin_trap();                                                          \
-    }                                                                            \
-  } while (0)
 
 struct Input {
   unsigned long flags = 0;
