@@ -159,6 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                    L"rewrite", L"510", L"rewrite"},
         ActionCase{"WholeTextsOtherwise", "LP9802", "ZS202", "UB1.71", L"201", L"1.81", L"201",
                    L"202", L"downgrade", L"1.71", L"upgrade"},
+        // The split comparison leaves the separators out; the whole comparison would see them.
+        ActionCase{"SplitIgnoresTheSeparator", "LPe12002-M8", "US2x01", "UB5A12", L"2.01", L"5.12",
+                   L"2.01", L"2x01", L"rewrite", L"5A12", L"rewrite"},
+        ActionCase{"BootSplitForEveryModel", "LP9802", "HS1x91", "UB1A50", L"1.91", L"1.50",
+                   L"1.91", L"1x91", L"downgrade", L"1A50", L"rewrite"},
         ActionCase{"KitFirmwareFamily", "LPe16002B-M6", "11.2.156.27", "UB11.4.204.20", L"99.0",
                    L"11.4.204.20", L"14.4.731.21", L"11.2.156.27", L"upgrade", L"11.4.204.20",
                    L"rewrite"},
@@ -212,6 +217,49 @@ INSTANTIATE_TEST_SUITE_P(Scripts, EmulexDiscoveryUnusableKit,
                          [](const auto& info) {
                            return info.param == fakes::KitScript::Missing ? "Missing" : "Broken";
                          });
+
+// A kit that is unpacked but reported as not ready is not queried.
+class KitNotReady : public EmulexComp::CComponent {
+ public:
+  int PrepareKit() override {
+    EmulexComp::CComponent::PrepareKit();
+    return 1;
+  }
+};
+
+TEST_F(EmulexDiscovery, KitNotReadyEndsDiscoveryBeforeTheQuery) {
+  component_ = std::make_unique<KitNotReady>();
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  EXPECT_FALSE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
+  EXPECT_EQ(fakes::EmulexKitScriptMode(package_.path()), 0755);
+  EXPECT_EQ(fakes::EmulexKitCalls(package_.path()), "");
+  EXPECT_TRUE(Adapters().empty());
+}
+
+// A lookup that answers with an index the reference list does not have finds no device.
+class LookupPastTheEnd : public EmulexComp::CComponent {
+ public:
+  int FindReferenceDevice(const std::wstring&) override {
+    return static_cast<int>(reference.devices.size());
+  }
+};
+
+TEST_F(EmulexDiscovery, IndexPastTheReferenceListIsSkipped) {
+  component_ = std::make_unique<LookupPastTheEnd>();
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  EXPECT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
+  EXPECT_EQ(fakes::EmulexKitCalls(package_.path()), "/q\n");
+  EXPECT_TRUE(Adapters().empty());
+}
+
+// The archive is unpacked over a kit left from an earlier package, without asking.
+TEST_F(EmulexDiscovery, ArchiveReplacesAnUnpackedKit) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  testsupport::WriteFile(package_ / fakes::kEmulexKitScript, "#!/bin/sh\nexit 0\n", 0755);
+  ASSERT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
+  EXPECT_EQ(fakes::EmulexKitCalls(package_.path()), "/q\n");
+  EXPECT_EQ(Adapters().size(), 1u);
+}
 
 TEST_F(EmulexDiscovery, NoKitAtAllStillDiscovers) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
