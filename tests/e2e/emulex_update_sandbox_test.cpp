@@ -45,6 +45,27 @@ TEST_F(EmulexUpdate, UpgradeRunsTheKitAndItsOutputLandsInTheLog) {
   EXPECT_EQ(KitCalls(), "/q\n/update\n");
 }
 
+// Silent mode keeps the console empty and the log whole; the kit is called as without it.
+TEST_F(EmulexUpdate, SilentRunWritesOnlyTheLog) {
+  fakes::EmulexKit kit;
+  kit.query = kLpe12002Line;
+  kit.out = "kit: updating\n";
+  Prepare({kLpe12002}, kit);
+
+  auto run = Run({"/s"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const std::string flash =
+      FlashLines("/update", 0, "All updates were successful.  Reboot needed.\n", 1);
+  const std::string executed = "Executing flash engine: " + FlashCommand("/update") + "\n";
+  std::string expected = kRunStart + flash;
+  expected.insert(expected.find(executed) + executed.size(), kit.out);
+  EXPECT_EQ(Log(), expected);
+  EXPECT_EQ(KitCalls(), "/q\n/update\n");
+}
+
 struct ExitCase {
   int kitExit;
   std::string messages;
