@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdio>
 #include <string>
 
 #include "framework/CBaseCmp.h"
@@ -116,9 +117,16 @@ bool CBaseCmp::WriteDiscoveryReport() {
   xmlNodePtr devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
   for (const AdapterEntry& adapter : info.adapters) AddDevice(devices, adapter);
 
-  // A report that was not written (missing folder, no permission, full disk) must not be
-  // announced as done.
-  const int written = xmlSaveFormatFile(discoveryOutputPath.c_str(), doc, 1);
+  // The path is a file name as the user gave it. Opened here, since the library's own save
+  // reads it as a URI ("a%20b.xml" becomes "a b.xml", "file:///x" becomes "/x") and takes "-"
+  // for standard output. A report that was not written (missing folder, no permission, full
+  // disk) must not be announced as done.
+  std::FILE* file = std::fopen(discoveryOutputPath.c_str(), "wb");
+  bool written = false;
+  if (file != nullptr) {
+    written = xmlDocFormatDump(file, doc, 1) >= 0;
+    written = std::fclose(file) == 0 && written;
+  }
   xmlFreeDoc(doc);
-  return written >= 0;
+  return written;
 }

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 
 #include "framework/CBaseCmp.h"
@@ -172,14 +173,28 @@ TEST(DiscoveryReportTest, ReplacesAnExistingFile) {
   EXPECT_EQ(testsupport::ReadFile(path), kEmptyReport);
 }
 
-TEST(DiscoveryReportTest, RelativePathIsInTheWorkingDirectory) {
+// The path names a file exactly as given: relative to the working directory, with no URI
+// unescaping and no "-" for standard output.
+TEST(DiscoveryReportTest, PathIsAFileNameUsedUnchanged) {
   ASSERT_TRUE(testsupport::InSandbox());
-  testsupport::TempDir dir;
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  CBaseCmp component;
-  component.discoveryOutputPath = "out.xml";
-  ASSERT_TRUE(component.WriteDiscoveryReport());
-  EXPECT_EQ(testsupport::ReadFile(dir / "out.xml"), kEmptyReport);
+  testsupport::TempDir top;
+  const std::string dir = top / "cwd";  // so that a path read as "../" stays in the test's folder
+  testsupport::MakeDirs(dir + "/%2e%2e");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (const char* path : {"out.xml", "a%20b.xml", "-", "%2e%2e/up.xml"}) {
+    SCOPED_TRACE(path);
+    CBaseCmp component;
+    component.discoveryOutputPath = path;
+    std::cout.flush();
+    ::testing::internal::CaptureStdout();
+    const bool written = component.WriteDiscoveryReport();
+    std::cout.flush();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(testsupport::ReadFile(dir + "/" + path), kEmptyReport);
+  }
+  EXPECT_FALSE(testsupport::FileExists(dir + "/a b.xml"));
+  EXPECT_FALSE(testsupport::FileExists(top / "up.xml"));
 }
 
 // A report that could not be saved is a failure, not "done".
