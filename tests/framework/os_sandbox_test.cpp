@@ -59,6 +59,8 @@ TEST(DetectOperatingSystemTest, ReleaseFiles) {
     DetectOperatingSystem(component);
     EXPECT_EQ(component.info.os_name, c.expected);
   }
+  // Recognised or not, the detection writes no message.
+  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile), "");
 }
 
 // A release path that exists but cannot be read as a file gives no word and no crash.

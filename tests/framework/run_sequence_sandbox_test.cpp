@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/CBaseCmp.h"
+#include "framework/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,6 +34,7 @@ class ScriptedComponent : public CBaseCmp {
   bool Discover() override {
     calls.push_back("Discover");
     logAtDiscover = testsupport::ReadFile(kLog);
+    osAtDiscover = info.os_name;
     for (const wchar_t* action : actions) {
       AdapterEntry adapter;
       FirmwareItem item;
@@ -52,6 +54,7 @@ class ScriptedComponent : public CBaseCmp {
   int flashCode = 0;
   std::vector<std::string> calls;
   std::string logAtDiscover;
+  std::wstring osAtDiscover;
 };
 
 class RunSequenceTest : public ::testing::Test {
@@ -64,6 +67,7 @@ class RunSequenceTest : public ::testing::Test {
     previous_ = cwd;
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     testsupport::WriteFile(dir_ / "reference.xml", kReference);
+    testsupport::WriteFile(paths::kRedHatRelease, "Red Hat Enterprise Linux Server release 5.8\n");
   }
   void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
 
@@ -151,6 +155,7 @@ TEST_F(RunSequenceTest, EndsAtEachDecisionWithItsMessageAndCode) {
     EXPECT_EQ(log, kStart + c.tail) << c.what;
     EXPECT_EQ(component.calls, c.calls) << c.what;
     EXPECT_EQ(component.logAtDiscover, kStart) << c.what;
+    EXPECT_EQ(component.osAtDiscover, L"rhel5") << c.what << ": the system is known first";
     ASSERT_EQ(component.reference.devices.size(), 1u) << c.what;
   }
 }

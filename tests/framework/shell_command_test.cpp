@@ -1,7 +1,11 @@
 #include "framework/ShellCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,23 @@ TEST(RunCommand, DoesNotCaptureStandardError) {
 TEST(RunCommand, ACommandThatFailsYieldsWhatItPrinted) {
   EXPECT_EQ(RunCommand("echo partial; exit 3"), "partial\n");
   EXPECT_EQ(RunCommand("/nonexistent/tool 2>/dev/null"), "");
+}
+
+// No file descriptor left for the pipe: the command cannot be started. Run in a child, whose
+// limit does not reach the test binary.
+TEST(RunCommand, ACommandThatCannotBeStartedYieldsError) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit none{3, 3};
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(2);
+    _exit(RunCommand("echo started") == "ERROR" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SplitLines, SplitsAtLineEnds) {
