@@ -13,7 +13,7 @@ struct FlashToolResult {
   int exitCode = 255;
 };
 
-// Logs "Executing flash engine: " shownCommand, runs command with system(), logs
-// "Flash Engine exit code: " and the code.
+// Logs "Executing flash engine: " shownCommand, runs prepareCommand (when given; its result
+// is ignored) and then command with system(), logs "Flash Engine exit code: " and the code.
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
-                               const std::string& command);
+                               const std::string& command, const std::string& prepareCommand = "");

@@ -64,9 +64,8 @@ void CComponent::BuildAdapterList() {
 }
 
 int CComponent::Flash() {
-  (void)std::system(kChmodTool);
-  return FlashResult(
-      RunFlashEngine(log, kFlashCommand, std::string(kFlashCommand) + LogRedirections()));
+  return FlashResult(RunFlashEngine(log, kFlashCommand,
+                                    std::string(kFlashCommand) + LogRedirections(), kChmodTool));
 }
 
 int CComponent::FlashResult(const FlashToolResult& tool) {

@@ -96,8 +96,7 @@ int CComponent::Flash() {
   std::string command = "./qlafwupdate";
   if (silent) command += " /s";
   if (force) command += " /f";
-  (void)std::system(kChmodTool);
-  return FlashResult(RunFlashEngine(log, command, command + LogRedirections()));
+  return FlashResult(RunFlashEngine(log, command, command + LogRedirections(), kChmodTool));
 }
 
 }  // namespace QLogicComp
