@@ -43,7 +43,7 @@ TEST_F(FcHbaAdapterTest, ReadCopiesTidiesAndSkipsAFailingPort) {
   a.driverVersion = "8.03  k ";
   a.extra =
       "manufacturer ACME  Corp   \nserial \\x20\nmodel_description FC  HBA~\n"
-      "hardware_version HW\\x09\\x0d\nsymbolic_name node  sym \ndriver_name qla2xxx\n"
+      "hardware_version HW\\x09\\x0d\nsymbolic_name node  sym \ndriver_name qla  2xxx \n"
       "vendor_id 0x01391077\n";
   a.ports = {Port{"21:00:00:00:00:00:00:01", "stats 5,-1,7\nspeed 8\nstate 2\n"},
              Port{"21:00:00:00:00:00:00:02", "fail attributes"},
@@ -62,7 +62,7 @@ TEST_F(FcHbaAdapterTest, ReadCopiesTidiesAndSkipsAFailingPort) {
   EXPECT_EQ(adapter.OptionRomVersion(), "2.16");
   EXPECT_EQ(adapter.DriverVersion(), "8.03  k ");
   EXPECT_EQ(adapter.NodeSymbolicName(), "node  sym ");
-  EXPECT_EQ(adapter.DriverName(), "qla2xxx");
+  EXPECT_EQ(adapter.DriverName(), "qla  2xxx ");
   EXPECT_EQ(adapter.NodeWwnText(), "20:00:00:E0:8B:0A:0B:FC");
   EXPECT_EQ(adapter.NumberOfPorts(), 3u);
   EXPECT_EQ(adapter.SubsystemIdentity(), 0x01391077u);

@@ -53,6 +53,10 @@ class HbaLoaderTest : public ::testing::Test {
     install("/usr/lib/load-fails.so", "load 2", {Named("L0")});
     install("/usr/lib/no-load.so", "load none", {Named("M0")});
     install("/usr/lib/no-register.so", "", {Named("E0")}, Kind::Extension);
+    install("/usr/lib/no-names.so", "omit GetAdapterName", {Named("G0")});
+    install("/usr/lib/no-count.so", "omit GetNumberOfAdapters", {Named("C0")});
+    install("/usr/lib/no-free.so", "omit FreeLibrary", {Named("F0")});
+    install("/usr/lib/twin.so", "", {Named("B1")});
     testsupport::WriteFile("/usr/lib/not-a-library.so", "not a shared object\n");
   }
 };
@@ -76,6 +80,10 @@ TEST_F(HbaLoaderTest, ConfFixturesGiveEntryStatusesAndRowsInOrder) {
        "e\t/usr/lib/no-register.so\nstar\t*\nb\t/usr/lib/good-b.so   \n",
        {2, 2, -1, 2, -1, -1, -1, -1, 1},
        {"B0", "B1"}},
+      // Loaded, but a library that cannot count or name its adapters lists none.
+      {"g\t/usr/lib/no-names.so\nc\t/usr/lib/no-count.so\nf\t/usr/lib/no-free.so\n",
+       {1, 1, 1},
+       {"F0"}},
       {"", {}, {}},
   };
   for (const auto& c : cases) {
@@ -93,7 +101,7 @@ TEST_F(HbaLoaderTest, ConfFixturesGiveEntryStatusesAndRowsInOrder) {
   }
   // Libraries that are never used are not kept open either.
   for (const char* path : {"/usr/lib/reg-fails.so", "/usr/lib/version-zero.so",
-                           "/usr/lib/no-version.so", "/usr/lib/good-a.so"})
+                           "/usr/lib/no-version.so", "/usr/lib/good-a.so", "/usr/lib/no-free.so"})
     EXPECT_FALSE(hbatest::Mapped(path)) << path;
 }
 
@@ -135,15 +143,20 @@ TEST_F(HbaLoaderTest, FreeUnloadsAndLoadRefillsFromTheFirstEntry) {
 
 TEST_F(HbaLoaderTest, AdapterNamesAndHandles) {
   InstallFixtures();
-  fakehba::WriteHbaConf("r\t/usr/lib/reg-fails.so\na\t/usr/lib/good-a.so\nb\t/usr/lib/good-b.so\n");
+  // The last library names its adapter like one of the library before it.
+  fakehba::WriteHbaConf(
+      "r\t/usr/lib/reg-fails.so\na\t/usr/lib/good-a.so\nb\t/usr/lib/good-b.so\n"
+      "t\t/usr/lib/twin.so\n");
   ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
-  ASSERT_EQ(HBA_GetNumberOfAdapters(), 4u);
+  ASSERT_EQ(HBA_GetNumberOfAdapters(), 5u);
   char name[kAdapterNameSize];
-  EXPECT_EQ(HBA_GetAdapterName(4, name), HBA_STATUS_ERROR_ILLEGAL_INDEX);
+  EXPECT_EQ(HBA_GetAdapterName(5, name), HBA_STATUS_ERROR_ILLEGAL_INDEX);
   EXPECT_EQ(AdapterOwner(2), 2);
-  EXPECT_EQ(AdapterOwner(4), -1);
+  EXPECT_EQ(AdapterOwner(4), 3);
+  EXPECT_EQ(AdapterOwner(5), -1);
 
-  // Library index in the high half, the library's own handle (index + 1) in the low half.
+  // Library index in the high half, the library's own handle (index + 1) in the low half; of
+  // two rows with the same name the first one is opened.
   HBA_HANDLE b1 = HBA_OpenAdapter("B1");
   EXPECT_EQ(b1, (2u << 16) | 2u);
   EXPECT_EQ(HBA_OpenAdapter("A0"), (1u << 16) | 1u);
@@ -163,8 +176,10 @@ TEST_F(HbaLoaderTest, AdapterNamesAndHandles) {
   HBA_CloseAdapter(b1);
   HBA_CloseAdapter((40u << 16) | 1u);  // nowhere to go, nothing happens
 
+  // The rows outlive the unload, but their libraries are gone: nothing is called.
   HBA_FreeLibrary();
   EXPECT_EQ(HBA_GetAdapterAttributes(b1, &block), HBA_STATUS_ERROR);
+  EXPECT_EQ(HBA_OpenAdapter("B1"), 0u);
 }
 
 TEST_F(HbaLoaderTest, CallsALibraryDoesNotOfferAreErrors) {

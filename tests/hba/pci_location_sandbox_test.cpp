@@ -55,12 +55,14 @@ class PciLocationTest : public ::testing::Test {
     HBA_FreeLibrary();
   }
 
-  // The serving HBA API library at path, with one adapter, loaded and read.
-  void Serve(Kind kind, const std::string& path, Adapter served) {
+  // The serving HBA API library at path, with one adapter, loaded and read; linesBefore go
+  // into /etc/hba.conf ahead of it.
+  void Serve(Kind kind, const std::string& path, Adapter served,
+             const std::string& linesBefore = "") {
     served.extra += "vendor_id 0x42\n";
     fakehba::InstallLibrary(kind, path,
                             fakehba::DataFile({served}, std::string("trace ") + kTrace));
-    fakehba::WriteHbaConf({{"served", path}});
+    fakehba::WriteHbaConf(linesBefore + "served\t" + path + "\n");
     ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
     ASSERT_EQ(HBA_GetNumberOfAdapters(), 1u);
     adapter = std::make_unique<FcHbaAdapter>(0);
@@ -81,8 +83,9 @@ TEST(VendorBaseName, ComesFromCaseSensitiveNameParts) {
 }
 
 TEST_F(PciLocationTest, ServingExtensionLibraryGivesTheLocation) {
+  // The serving library is entry 1, so the extension call must get the library's own handle.
   Serve(Kind::Combined, "/usr/lib64/libqlsdm-x86_64.so",
-        Located("qlogic-0", "20:00:00:00:00:00:00:01"));
+        Located("qlogic-0", "20:00:00:00:00:00:00:01"), "gone\t/usr/lib/none.so\n");
   auto result = LocateAdapterPci(*adapter);
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.text, "read adapter attribs Success! handle used is 0x1");
@@ -152,9 +155,16 @@ TEST_F(PciLocationTest, DirectSearchUnloadsFindsByNodeWwnAndReloads) {
                 "ZRKFC_CloseAdapter 1", "ZRKFC_OpenAdapter ql-ext-1 2",
                 "ZRKFC_GetAdapterAttributes2 2", "ZRKFC_CloseAdapter 2", "ZRKFC_FreeLibrary"}));
   EXPECT_FALSE(hbatest::Mapped("/usr/lib64/libqlsdm-x86_64.so"));
-  // The rows and handles are still good after the reload.
+  // The rows and handles are still good after the reload, and the reload does not rebuild the
+  // adapter table: the second adapter the library now reports has no row.
   EXPECT_EQ(LibraryStatus(0), kLibraryLoaded);
   EXPECT_EQ(HBA_OpenAdapter("qlogic-0"), 1u);
+  fakehba::WriteDataFile("/usr/lib/vendor-hba.so",
+                         fakehba::DataFile({Located("qlogic-0", "20:00:00:00:00:00:00:02"),
+                                            Located("qlogic-1", "20:00:00:00:00:00:00:03")}));
+  LocateAdapterPci(*adapter);
+  EXPECT_EQ(AdapterOwner(1), -1);
+  EXPECT_EQ(HBA_OpenAdapter("qlogic-1"), 0u);
 }
 
 TEST_F(PciLocationTest, DirectSearchTakesTheFirstLibraryPathThatOpens) {
@@ -175,31 +185,34 @@ struct SearchCase {
   std::string settings, extra;
   int code;
   std::string text;
+  int closes, frees;  // ZRKFC_CloseAdapter and ZRKFC_FreeLibrary calls
 };
 
 TEST_F(PciLocationTest, DirectSearchFailuresLeaveTheFieldsAsRead) {
   const SearchCase cases[] = {
-      {"qlogic-0", Kind::Extension, false, "", "", -1, "unable to load qlsdm"},
-      {"Emulex-0", Kind::Extension, false, "", "", -1, "unable to load emsdm"},
-      {"QLogic QLE2562", Kind::Extension, false, "", "", -1, "unable to load bfahbaapi"},
-      {"qlogic-0", Kind::HbaApi, true, "", "", -2, "unable to dlsym for ZRKFC_LoadLibrary"},
+      {"qlogic-0", Kind::Extension, false, "", "", -1, "unable to load qlsdm", 0, 0},
+      {"Emulex-0", Kind::Extension, false, "", "", -1, "unable to load emsdm", 0, 0},
+      {"QLogic QLE2562", Kind::Extension, false, "", "", -1, "unable to load bfahbaapi", 0, 0},
+      {"qlogic-0", Kind::HbaApi, true, "", "", -2, "unable to dlsym for ZRKFC_LoadLibrary", 0, 0},
       {"qlogic-0", Kind::ExtensionWithoutFree, true, "", "", -2,
-       "unable to dlsym for ZRKFC_FreeLibrary"},
-      {"qlogic-0", Kind::Extension, true, "ext_load 3", "", -7, "fail to load library"},
-      {"qlogic-0", Kind::Extension, true, "", "ext_fail name", -5, "fail to get adapter number"},
-      {"qlogic-0", Kind::Extension, true, "", "ext_fail open", -4, "fail to open adapter"},
+       "unable to dlsym for ZRKFC_FreeLibrary", 0, 0},
+      {"qlogic-0", Kind::Extension, true, "ext_load 3", "", -7, "fail to load library", 0, 0},
+      {"qlogic-0", Kind::Extension, true, "", "ext_fail name", -5, "fail to get adapter number", 0,
+       1},
+      {"qlogic-0", Kind::Extension, true, "", "ext_fail open", -4, "fail to open adapter", 0, 1},
       {"qlogic-0", Kind::Extension, true, "", "ext_status 4", -3,
-       "fail to read adapter attribs, adapterHandle 0x1, retStatus 0x4"},
+       "fail to read adapter attribs, adapterHandle 0x1, retStatus 0x4", 1, 1},
       {"qlogic-0", Kind::Extension, true, "", "ext_wwn 20:00:00:00:00:00:00:77", -6,
-       "could not find WWNN match"},
+       "could not find WWNN match", 1, 1},
       {"qlogic-0", Kind::Extension, true, "ext_count 4294967295", "ext_wwn 20:00:00:00:00:00:00:77",
-       -5, "fail to get adapter number"},
+       -5, "fail to get adapter number", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Serve(Kind::HbaApi, "/usr/lib/vendor-hba.so", Located(c.name, "20:00:00:00:00:00:00:02"));
     if (HasFatalFailure()) return;
     const std::string path = c.name == "qlogic-0" ? "/usr/lib/libqlsdm.so" : "/nowhere";
+    testsupport::WriteFile(kExtensionTrace, "");
     if (c.installed) {
       Adapter listed = Located("ext-0", "20:00:00:00:00:00:00:02");
       listed.extra = c.extra;
@@ -210,6 +223,9 @@ TEST_F(PciLocationTest, DirectSearchFailuresLeaveTheFieldsAsRead) {
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.text, c.text);
     EXPECT_EQ(FieldsOf(*adapter), kAsRead);
+    auto ext = hbatest::TraceLines(kExtensionTrace);
+    EXPECT_EQ(hbatest::Count(ext, "ZRKFC_CloseAdapter 1"), c.closes);
+    EXPECT_EQ(hbatest::Count(ext, "ZRKFC_FreeLibrary"), c.frees);
     if (c.installed) {
       EXPECT_FALSE(hbatest::Mapped(path));
       std::remove(path.c_str());
