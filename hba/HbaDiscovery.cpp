@@ -6,29 +6,25 @@
 #include <vector>
 
 #include "hba/FcHbaMRA.h"
+#include "hba/FieldText.h"
 #include "hba/HbaAdapterRecord.h"
 #include "hba/HbaLoader.h"
 
 namespace {
 
-template <std::size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
-
 std::unique_ptr<HbaAdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
   auto record = std::make_unique<HbaAdapterRecord>();
-  CopyField(record->node_wwn, adapter.NodeWwnText());
+  CopyToField(record->node_wwn, adapter.NodeWwnText());
   // Without ports there is no first port to name.
-  CopyField(record->port_wwn, adapter.Ports().empty() ? "" : adapter.Ports()[0].PortWwnText());
-  CopyField(record->driver_version, adapter.DriverVersion());
-  CopyField(record->option_rom_version, adapter.OptionRomVersion());
-  CopyField(record->firmware_version, adapter.FirmwareVersion());
-  CopyField(record->model, adapter.Model());
+  CopyToField(record->port_wwn, adapter.Ports().empty() ? "" : adapter.Ports()[0].PortWwnText());
+  CopyToField(record->driver_version, adapter.DriverVersion());
+  CopyToField(record->option_rom_version, adapter.OptionRomVersion());
+  CopyToField(record->firmware_version, adapter.FirmwareVersion());
+  CopyToField(record->model, adapter.Model());
   std::uint16_t subsystemVendor = adapter.SubsystemIdentity() & 0xFFFF;
   std::uint16_t subsystem = adapter.SubsystemIdentity() >> 16;
-  CopyField(record->pci_id, LookUpPciIdentity(adapter.PciDomain(), adapter.PciBus(),
-                                              adapter.PciFunction(), subsystemVendor, subsystem));
+  CopyToField(record->pci_id, LookUpPciIdentity(adapter.PciDomain(), adapter.PciBus(),
+                                                adapter.PciFunction(), subsystemVendor, subsystem));
   std::snprintf(record->subsystem_id, sizeof record->subsystem_id, "%.4x%.4x", subsystemVendor,
                 subsystem);
   return record;

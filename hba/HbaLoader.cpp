@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/SystemPaths.h"
+#include "hba/FieldText.h"
 #include "hba/HbaConfParser.h"
 
 namespace hba {
@@ -28,11 +29,6 @@ LibraryEntry g_libraries[kMaxLibraries];
 AdapterRow g_adapters[kMaxAdapters];
 HBA_UINT32 g_adapterCount = 0;
 
-template <std::size_t N>
-void CopyText(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
-
 void CloseModule(LibraryEntry& entry) {
   if (entry.module != nullptr) dlclose(entry.module);
   entry.module = nullptr;
@@ -48,8 +44,8 @@ void Unload(LibraryEntry& entry) {
 void Load(LibraryEntry& entry, const HbaConfLine& line) {
   // An entry still loaded from an earlier load is released rather than leaked.
   if (entry.status == kLibraryLoaded) Unload(entry);
-  CopyText(entry.name, line.name);
-  CopyText(entry.path, line.path);
+  CopyToField(entry.name, line.name);
+  CopyToField(entry.path, line.path);
   entry.entryPoints = {};
   // An empty path would open the program itself.
   entry.module = line.path.empty() ? nullptr : dlopen(entry.path, RTLD_LAZY);
