@@ -278,7 +278,8 @@ CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth) {
         continue;
       }
       if (e.isSet) {
-        if (e.inverted) e.set.complement256();
+        // An inverted escape is complemented as a negated class is, case partners included.
+        if (e.inverted) negate(e.set, (ps.flags & 1) != 0);
         set.unite(e.set);
         continue;
       }

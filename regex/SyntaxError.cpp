@@ -1,4 +1,4 @@
-// The syntax-error report, the same bytes for both instances.
+// The syntax-error report, the same layout for both instances.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +10,11 @@
 #include "regex/ParseState.h"
 
 namespace {
-// The pattern (up to a NUL, as "%s" shows it), a caret line as "%*c^" with the width pos - 1
-// writes it, and the message. The bytes go to the file descriptor behind stderr after a flush,
-// so they arrive in order whatever orientation earlier wide or narrow output gave the stream.
+// The pattern, a caret line as "%*c^" with the width pos - 1 writes it, and the message. The
+// bytes go to the file descriptor behind stderr after a flush, so they arrive in order whatever
+// orientation earlier wide or narrow output gave the stream.
 void writeReport(const std::string& text, int pos, bool meta) {
-  std::string out(text.c_str());
+  std::string out = text;
   out += '\n';
   out.append(static_cast<std::size_t>(pos - 1 > 1 ? pos - 1 : 1), ' ');
   out += "^\n";
@@ -56,12 +56,12 @@ template <>
 void ParseState<char>::report() {
   error = true;
   bool meta = pos >= 1 && pos <= size() && isMeta(RegexTraits<char>::code(text[pos - 1]));
-  writeReport(text, pos, meta);
+  writeReport(text.c_str(), pos, meta);  // "%s" shows the pattern up to a NUL
 }
 
 template <>
 void ParseState<wchar_t>::report() {
   error = true;
   bool meta = pos >= 1 && pos <= size() && isMeta(RegexTraits<wchar_t>::code(text[pos - 1]));
-  writeReport(toMultibyte(text), pos, meta);
+  writeReport(toMultibyte(text), pos, meta);  // the wide text in full, NULs included
 }

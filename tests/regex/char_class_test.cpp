@@ -140,6 +140,13 @@ const ClassCase kCases[] = {
     {"IgnoreCaseNegatedUpper", "[^B]", I, [](int c) { return c != 'b' && c != 'B'; }, false},
     {"IgnoreCaseQuote", "\\Qa\\E", I, [](int c) { return c == 'a' || c == 'A'; }, false},
     {"IgnoreCaseDigitClass", "\\d", I, Digit, false},
+    {"IgnoreCaseNamedClass", "\\p{Lower}", I, Alpha, false},
+    {"IgnoreCaseInvertedNamedClass", "\\P{Lower}", I, [](int c) { return !Alpha(c); }, true},
+    // An inverted escape in brackets loses the case partners of its letters, as [^...] does.
+    {"IgnoreCaseInvertedNamedInClass", "[\\P{Lower}]", I, [](int c) { return !Alpha(c); }, false},
+    {"IgnoreCaseInvertedNamedInClassUpper", "[\\P{Upper}]", I, [](int c) { return !Alpha(c); },
+     false},
+    {"IgnoreCaseInvertedWordInClass", "[\\W]", I, [](int c) { return !Word(c); }, false},
 };
 
 // Codes above 255 that the wide instance also tries.

@@ -200,6 +200,11 @@ TYPED_TEST(MatcherTest, ClearGroupState) {
   EXPECT_EQ(m->groupStart(1), -1);
   EXPECT_EQ(m->groupEnd(1), -1);
   EXPECT_EQ(m->groupText(1), this->T(""));
+  ASSERT_TRUE(m->findFirst());
+  m->rewind();  // clears the groups as well and keeps the input
+  EXPECT_EQ(m->groupStart(0), -1);
+  EXPECT_EQ(m->groupEnd(1), -1);
+  EXPECT_EQ(m->inputText(), this->T("a"));
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ TYPED_TEST(OneCallTest, SplitDropsOrKeepsEmptyPieces) {
   EXPECT_EQ(this->Split(",", "a,b", false, 0), this->List({"a", "b"}));
   EXPECT_EQ(this->Split(",", "", false, 0), this->List({}));
   EXPECT_EQ(this->Split("x*", "ab", false, 0), this->List({"ab"}));
+  // Kept, an empty match at 0 gives two empty pieces and one later on splits there.
+  EXPECT_EQ(this->Split("x*", "ab", true, 0), this->List({"", "", "a", "b"}));
   EXPECT_EQ(this->Split("\\s+", "  one two  three ", false, 0),
             this->List({"one", "two", "three"}));
 }

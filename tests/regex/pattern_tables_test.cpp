@@ -116,23 +116,16 @@ TYPED_TEST(PatternTables, BadDefinitionIsRejectedAndChangesNothing) {
   EXPECT_GE(CountReports(this->CompileError("{cd}"), "{cd}"), 1);
 }
 
-// Names that refer to each other in a circle must end in a syntax error, not in a recursion
-// without end.
+// Names that refer to each other in a circle end in a syntax error, not in a recursion without
+// end; the error is reported against the named text in which the circle closes.
 TYPED_TEST(PatternTables, CircularNamedPatternsFail) {
   using P = BasicPattern<TypeParam>;
   ASSERT_TRUE(P::defineNamedPattern(this->T("one"), this->T("a")));
   ASSERT_TRUE(P::defineNamedPattern(this->T("two"), this->T("{one}b")));
-  std::string err = CaptureStderr([&] {
-    // Accepted or not, the definition must not make compiling {two} run away.
-    (void)P::defineNamedPattern(this->T("one"), this->T("{two}"));
-  });
-  std::unique_ptr<P> p;
-  err = CaptureStderr([&] { p = P::compile(this->T("{two}")); });
-  if (p) {
-    EXPECT_TRUE(p->matches(this->T("ab")));  // the old definition of one still holds
-  } else {
-    EXPECT_NE(err, "");
-  }
+  // Checked while one is still a, so the definition is accepted.
+  ASSERT_TRUE(P::defineNamedPattern(this->T("one"), this->T("{two}")));
+  EXPECT_EQ(this->CompileError("x{two}"), Report("{two}", 4, true));
+  EXPECT_EQ(this->CompileError("x{one}"), Report("{one}b", 4, true));
 }
 
 TEST(PatternTablesOfInstances, AreSeparate) {

@@ -1,6 +1,7 @@
 // Syntax errors: compile returns null and the report on the standard error stream is exact. The
 // wide instance writes the same bytes.
 #include <string>
+#include <utility>
 
 #include "tests/regex/RegexTestSupport.h"
 
@@ -38,6 +39,17 @@ const ErrorCase kExact[] = {
     {"OuterGroupNotClosed", "((a)", 3, true, 2},
     {"TwoGroupsNotClosed", "((ab", 3, false, 3},
     {"ErrorInsideGroup", "(a**)", 3, true, 2},
+    {"LookAheadNotClosed", "(?=a", 3, false, 2},
+    {"FlagGroupNotClosed", "(?i:a", 4, false, 2},
+    // A bracket class that skips the rest of the text reports the missing "]" as well.
+    {"ClassNotClosed", "[abc", 3, false, 1},
+    {"RangeEndIsBracket", "[a-]", 3, true, 2},
+    {"RangeNotFinished", "[a-", 2, false, 2},
+    {"BackslashEndsClass", "[\\", 1, false, 2},
+    {"QuoteNotEnded", "\\Qab", 3, false, 1},
+    {"RangeEndIsASet", "[a-\\d]", 4, false, 1},
+    {"StrayBracketAfterEmptyClass", "[]a]", 3, true, 1},
+    {"OctalAtEnd", "\\0", 1, false, 1},
 };
 
 template <class C>
@@ -70,14 +82,6 @@ struct LooseCase {
 };
 
 const LooseCase kLoose[] = {
-    {"RangeEndIsBracket", "[a-]", 0},
-    {"IntersectionWithoutClass", "[a&&b]", 0},
-    {"ClassNotClosed", "[abc", 0},
-    {"RangeNotFinished", "[a-", 0},
-    {"RangeEndIsAmpersand", "[a-&]", 0},
-    {"RangeEndIsASet", "[a-\\d]", 0},
-    {"QuoteInClass", "[\\Q]", 0},
-    {"StrayBracketAfterEmptyClass", "[]a]", 0},
     {"CountWithLetter", "x{1,a}", 0},
     {"CountWithoutClosingBrace", "a{2", 0},
     {"CountCommaThenLetter", "a{,b}", 0},
@@ -86,7 +90,6 @@ const LooseCase kLoose[] = {
     {"NameStartingWithDigit", "{1a}", 0},
     {"NamedReferenceNotClosed", "{ab", 0},
     {"OctalBadDigit", "\\08", 0},
-    {"OctalAtEnd", "\\0", 0},
     {"ClassNameWrongCase", "\\p{lower}", 0},
     {"ClassNameWithoutBraces", "\\pL", 0},
     {"InvertedClassNameUnknown", "\\P{Word}", 0},
@@ -94,14 +97,12 @@ const LooseCase kLoose[] = {
     {"HexNotHexadecimal", "\\xg1", 0},
     {"HexOneDigit", "\\x4g", 0},
     {"HexInClassWithoutDigits", "[\\xq]", 0},
-    {"QuoteNotEnded", "\\Qab", 0},
     {"LookBehindNotClosed", "(?<=ab", 0},
     {"LookBehindEndsWithBackslash", "(?<=a\\", 0},
     {"LessThanWithoutLookBehind", "(?<b)", 0},
     {"UnknownInlineFlag", "(?x)", 0},
     {"InlineFlagsNotEnded", "(?i", 0},
     {"SecondMinusInFlags", "(?i-m-s)", 0},
-    {"LookAheadNotClosed", "(?=a", 0},
     {"IgnoreCaseDoesNotHide", "[a-]", Pattern::IgnoreCase},
 };
 
@@ -116,6 +117,27 @@ TEST_P(LooseReports, NarrowAndWide) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LooseReports, ::testing::ValuesIn(kLoose),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Errors in a bracket class whose rest is skipped: the error itself, then the missing "]" at the
+// end of the text.
+TEST(SyntaxErrorReport, SkippedClassRestReportsTheMissingBracket) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[a&&b]", Report("[a&&b]", 3, false) + Report("[a&&b]", 5, true)},
+      {"[\\Q]", Report("[\\Q]", 2, false) + Report("[\\Q]", 3, true)},
+      {"[a-&]", Report("[a-&]", 3, false) + Report("[a-&]", 4, true)},
+  };
+  for (const auto& [pattern, expected] : cases) {
+    EXPECT_EQ(CompileFailing<char>(pattern), expected) << "narrow " << pattern;
+    EXPECT_EQ(CompileFailing<wchar_t>(pattern), expected) << "wide " << pattern;
+  }
+}
+
+// The narrow report shows the pattern as "%s" does, up to a NUL; the wide one shows it in full.
+TEST(SyntaxErrorReport, PatternWithNul) {
+  const std::string pattern("a\0)", 3);
+  EXPECT_EQ(CompileFailing<char>(pattern), Report("a", 2, true));
+  EXPECT_EQ(CompileFailing<wchar_t>(pattern), Report(pattern, 2, true));
+}
 
 // The caret stands under the character just read, also far into the pattern.
 TEST(SyntaxErrorReport, CaretUnderLateCharacter) {
