@@ -35,6 +35,17 @@ const DumpCase kDumps[] = {
      "      11NFACharNode(0x61)\n      13NFAAcceptNode\n      13NFAAcceptNode\n"
      "      10NFAEndNode\n    two\n      15NFASubStartNode\n      11NFACharNode(0x62)\n"
      "      13NFAAcceptNode\n      13NFAAcceptNode\n      10NFAEndNode\n"},
+    // Every alternative of a group begins with that group's head node.
+    {"AlternationInGroup", "(a|b)", 0,
+     "Pattern((a|b)):\n  12NFAStartNode\n  15NFASubStartNode\n  9NFAOrNode\n    one\n"
+     "      16NFAGroupHeadNode(gi=1)\n      11NFACharNode(0x61)\n      13NFAAcceptNode\n"
+     "      13NFAAcceptNode\n      16NFAGroupTailNode(gi=1)\n      10NFAEndNode\n    two\n"
+     "      16NFAGroupHeadNode(gi=1)\n      11NFACharNode(0x62)\n      13NFAAcceptNode\n"
+     "      13NFAAcceptNode\n      16NFAGroupTailNode(gi=1)\n      10NFAEndNode\n"},
+    {"FlagGroupIsNonCapturing", "(?i:a)b", 0,
+     "Pattern((?i:a)b):\n  12NFAStartNode\n  15NFASubStartNode\n  16NFAGroupHeadNode(gi=-1)\n"
+     "  13NFACICharNode(0x61)\n  16NFAGroupTailNode(gi=-1)\n  11NFACharNode(0x62)\n"
+     "  10NFAEndNode\n"},
     {"GreedyStar", "x*", 0,
      "Pattern(x*):\n  12NFAStartNode\n  15NFASubStartNode\n"
      "  23NFAGreedyQuantifierNode(min=0, max=2147483647)\n    inner\n      11NFACharNode(0x78)\n"
