@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -69,16 +70,10 @@ std::wstring Widened(const char* bytes) {
 
 class ReferenceSeedTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+  void SetUp() override { cwd_.emplace(dir_.path()); }
 
   testsupport::TempDir dir_;
-  std::string previous_;
+  std::optional<testsupport::WorkingDirectory> cwd_;
 };
 
 TEST_F(ReferenceSeedTest, EachSeedLoadsAsExpected) {

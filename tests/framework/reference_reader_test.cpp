@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -21,13 +22,7 @@ std::string Fixture(const std::string& name) {
 // The reader looks in the working directory, so every case runs in a folder of its own.
 class ReferenceReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+  void SetUp() override { cwd_.emplace(dir_.path()); }
 
   bool Load(const std::string& content) {
     testsupport::WriteFile(dir_ / "reference.xml", content);
@@ -35,7 +30,7 @@ class ReferenceReaderTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  std::string previous_;
+  std::optional<testsupport::WorkingDirectory> cwd_;
   ReferenceData reference_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,10 @@ class RunSequenceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testsupport::InSandbox());
     std::filesystem::remove_all("/var/zrk");
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    cwd_.emplace(dir_.path());
     testsupport::WriteFile(dir_ / "reference.xml", kReference);
     testsupport::WriteFile(paths::kRedHatRelease, "Red Hat Enterprise Linux Server release 5.8\n");
   }
-  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
 
   // Runs the sequence; the console must equal the log file.
   int RunAndCapture(ScriptedComponent& component, std::string& log) {
@@ -84,7 +81,7 @@ class RunSequenceTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  std::string previous_;
+  std::optional<testsupport::WorkingDirectory> cwd_;
 };
 
 TEST_F(RunSequenceTest, EndsAtEachDecisionWithItsMessageAndCode) {

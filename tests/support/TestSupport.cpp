@@ -29,6 +29,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+WorkingDirectory::WorkingDirectory(const std::string& path)
+    : previous_(std::filesystem::current_path().string()) {
+  if (chdir(path.c_str()) != 0) throw std::runtime_error("cannot enter " + path);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  [[maybe_unused]] int ignored = chdir(previous_.c_str());
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -20,6 +20,19 @@ class TempDir {
   std::string path_;
 };
 
+// Makes a folder the working directory for as long as it lives: the program looks up
+// reference.xml and the vendor kits there. Declare it after the folder it enters.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path);  // throws when it cannot enter
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 std::string ReadFile(const std::string& path);  // empty when the file cannot be read
 bool FileExists(const std::string& path);
 // Writes the file, creating missing parent folders.

@@ -12,13 +12,7 @@ std::string ToolName(Tool tool) {
   return tool == Tool::QLogic ? "qlafwupdate" : "bcu_bootupdate";
 }
 
-ToolFolder::ToolFolder() : previous_(std::filesystem::current_path().string()) {
-  if (chdir(dir_.path().c_str()) != 0) throw std::runtime_error("cannot enter " + dir_.path());
-}
-
-ToolFolder::~ToolFolder() {
-  (void)chdir(previous_.c_str());
-}
+ToolFolder::ToolFolder() : cwd_(dir_.path()) {}
 
 void ToolFolder::Install(Tool tool, const Script& script) const {
   const std::string path = dir_ / ToolName(tool);

@@ -26,7 +26,6 @@ std::string ToolName(Tool tool);
 class ToolFolder {
  public:
   ToolFolder();
-  ~ToolFolder();
   ToolFolder(const ToolFolder&) = delete;
   ToolFolder& operator=(const ToolFolder&) = delete;
 
@@ -41,7 +40,7 @@ class ToolFolder {
 
  private:
   testsupport::TempDir dir_;
-  std::string previous_;
+  testsupport::WorkingDirectory cwd_;
 };
 
 }  // namespace fakeflashtool

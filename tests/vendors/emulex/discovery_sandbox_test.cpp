@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,18 +33,13 @@ class EmulexDiscovery : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::InSandbox());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previousDir_ = cwd;
-    ASSERT_EQ(chdir(package_.path().c_str()), 0);
+    cwd_.emplace(package_.path());
     component_ = std::make_unique<EmulexComp::CComponent>();
     logStart_ = testsupport::ReadFile(paths::kLogFile).size();
   }
   void TearDown() override {
     component_.reset();
-    if (!previousDir_.empty()) {
-      EXPECT_EQ(chdir(previousDir_.c_str()), 0);
-    }
+    cwd_.reset();
   }
 
   ReferenceDevice& AddDevice(const std::wstring& id, const std::wstring& firmware,
@@ -76,10 +72,10 @@ class EmulexDiscovery : public ::testing::Test {
   const std::vector<AdapterEntry>& Adapters() const { return component_->info.adapters; }
 
   testsupport::TempDir package_;
+  std::optional<testsupport::WorkingDirectory> cwd_;
   std::unique_ptr<EmulexComp::CComponent> component_;
 
  private:
-  std::string previousDir_;
   std::size_t logStart_ = 0;
 };
 
