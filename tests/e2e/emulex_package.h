@@ -9,6 +9,7 @@
 
 #include "framework/SystemPaths.h"
 #include "tests/fakes/emulex-kit/EmulexKit.h"
+#include "tests/support/ProgramTexts.h"
 #include "tests/support/ReferenceXml.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,11 +31,7 @@ inline const std::string kLpe12002Line =
     KitLine("LPe12002-M8", "PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF", "US2.01A12", "UB5.12A0");
 
 // What every run that gets as far as the kit prints first.
-inline constexpr char kRunStart[] =
-    "---------------------------------------------------\n"
-    "Loading references...done.\n"
-    "Performing discovery...\n"
-    "Preparing the Emulex Kit...done\n";
+inline const std::string kRunStart = testsupport::kRunStarted + "Preparing the Emulex Kit...done\n";
 
 inline std::string FlashCommand(const char* option) {
   return std::string("./elxflashStandalone*/lx/elxflash.sh  ") + option +

@@ -6,22 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "framework/SystemPaths.h"
+#include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-const std::string kLog = "/var/zrk/Component.log";
-const std::string kUsage =
-    "QNXXXXXX.fwpak [options]\n"
-    "    options\n"
-    "    --------------------------\n"
-    "    /f = Force the installation\n"
-    "    /s = Execute silently\n"
-    "    /d [path] = Perform self-discovery and output to [path]\n";
+using testsupport::kRunSeparator;
+using testsupport::kRunStarted;
+using testsupport::kUsage;
+
+const std::string kLog = paths::kLogFile;
 const std::string kParseError = "ERROR! : Failed to parse command line\n";
-const std::string kHyphens = "---------------------------------------------------\n";
-const std::string kReferenceFailed = kHyphens + "Loading references...FAILED!\n";
-const std::string kStarted = kHyphens + "Loading references...done.\nPerforming discovery...\n";
+const std::string kReferenceFailed = kRunSeparator + "Loading references...FAILED!\n";
 const std::string kLogFailure = "ERROR : Unable to write to log file\n";
 
 std::string Fixture(const std::string& name) {
@@ -132,13 +129,13 @@ TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreIgnored) {
 TEST_F(FoundationTest, AGoodReferenceFileLeadsToDiscovery) {
   UseReference(Fixture("reference.xml"));
   const auto loud = Run({});
-  EXPECT_EQ(loud.out.substr(0, kStarted.size()), kStarted);
-  EXPECT_EQ(testsupport::ReadFile(kLog).substr(0, kStarted.size()), kStarted);
+  EXPECT_EQ(loud.out.substr(0, kRunStarted.size()), kRunStarted);
+  EXPECT_EQ(testsupport::ReadFile(kLog).substr(0, kRunStarted.size()), kRunStarted);
 
   std::filesystem::remove_all("/var/zrk");
   const auto silent = Run({"/s"});
   EXPECT_EQ(silent.out, "");
-  EXPECT_EQ(testsupport::ReadFile(kLog).substr(0, kStarted.size()), kStarted);
+  EXPECT_EQ(testsupport::ReadFile(kLog).substr(0, kRunStarted.size()), kRunStarted);
   EXPECT_EQ(silent.exitCode, loud.exitCode);
 }
 
@@ -150,8 +147,8 @@ TEST_F(FoundationTest, AnUnwritableLogIsReportedOnEveryWriteAndTheRunGoesOn) {
 
   const auto loud = Run({});
   EXPECT_EQ(loud.exitCode, 7);
-  EXPECT_EQ(loud.out, kHyphens + kLogFailure + "Loading references..." + kLogFailure + "FAILED!\n" +
-                          kLogFailure);
+  EXPECT_EQ(loud.out, kRunSeparator + kLogFailure + "Loading references..." + kLogFailure +
+                          "FAILED!\n" + kLogFailure);
   const auto silent = Run({"/s"});
   EXPECT_EQ(silent.exitCode, 7);
   EXPECT_EQ(silent.out, kLogFailure + kLogFailure + kLogFailure);
@@ -161,7 +158,7 @@ TEST_F(FoundationTest, AnUnwritableLogIsReportedOnEveryWriteAndTheRunGoesOn) {
 
   UseReference(Fixture("reference.xml"));
   const auto started = Run({});
-  const std::string expected = kHyphens + kLogFailure + "Loading references..." + kLogFailure +
+  const std::string expected = kRunSeparator + kLogFailure + "Loading references..." + kLogFailure +
                                "done.\n" + kLogFailure + "Performing discovery...\n" + kLogFailure;
   EXPECT_EQ(started.out.substr(0, expected.size()), expected);
   EXPECT_FALSE(testsupport::FileExists(kLog));

@@ -6,17 +6,12 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/RunSequence.h"
+#include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-const std::string kUsage =
-    "QNXXXXXX.fwpak [options]\n"
-    "    options\n"
-    "    --------------------------\n"
-    "    /f = Force the installation\n"
-    "    /s = Execute silently\n"
-    "    /d [path] = Perform self-discovery and output to [path]\n";
+using testsupport::kUsage;
 
 struct Parsed {
   int result = -1;

@@ -11,15 +11,13 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/SystemPaths.h"
+#include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-const std::string kLog = "/var/zrk/Component.log";
-const std::string kStart =
-    "---------------------------------------------------\n"
-    "Loading references...done.\n"
-    "Performing discovery...\n";
+const std::string kLog = paths::kLogFile;
+const std::string& kStart = testsupport::kRunStarted;
 const std::string kNotice =
     "NOTICE : No operation was done. Firmware is upto date or greater than the available "
     "version\n";
@@ -183,9 +181,7 @@ TEST_F(RunSequenceTest, AMissingOrBadReferenceEndsBeforeDiscovery) {
     ScriptedComponent component;
     std::string log;
     EXPECT_EQ(RunAndCapture(component, log), 7);
-    EXPECT_EQ(log,
-              "---------------------------------------------------\n"
-              "Loading references...FAILED!\n");
+    EXPECT_EQ(log, testsupport::kRunSeparator + "Loading references...FAILED!\n");
     EXPECT_TRUE(component.calls.empty());
   }
 }

@@ -10,6 +10,7 @@
 #include "framework/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/ProgramTexts.h"
 #include "tests/support/ReferenceXml.h"
 #include "tests/support/RunHarness.h"
 #include "tests/support/TestSupport.h"
@@ -21,7 +22,6 @@ using fakeflashtool::ToolFolder;
 
 namespace {
 
-const char kHyphens[] = "---------------------------------------------------\n";
 const char kKey[] = "1657.0013.1657.0014";
 
 std::string Reference(const std::string& bios) {
@@ -70,7 +70,7 @@ TEST_F(BrocadeRunTest, OlderOptionRomIsFlashed) {
   const Outcome out = RunWith({});
 
   EXPECT_EQ(out.exitCode, 1);
-  const std::string before = std::string(kHyphens) +
+  const std::string before = testsupport::kRunSeparator +
                              "Loading references...done.\nPerforming discovery...\n"
                              "Performing flash -- DO NOT INTERRUPT!\n"
                              "Executing flash engine: ./bcu_bootupdate boot --update bfa_boot_fw "

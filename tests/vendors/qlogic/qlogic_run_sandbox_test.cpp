@@ -10,6 +10,7 @@
 #include "framework/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/ProgramTexts.h"
 #include "tests/support/ReferenceXml.h"
 #include "tests/support/RunHarness.h"
 #include "tests/support/TestSupport.h"
@@ -20,8 +21,6 @@ using fakeflashtool::Tool;
 using fakeflashtool::ToolFolder;
 
 namespace {
-
-const char kHyphens[] = "---------------------------------------------------\n";
 
 std::string Reference(const std::string& deviceId, const std::string& boot) {
   return testsupport::ReferenceXml(
@@ -73,7 +72,7 @@ TEST_F(QLogicRunTest, UpgradeFlashesAndReportsSuccess) {
   const Outcome out = RunWith({});
 
   EXPECT_EQ(out.exitCode, 1);
-  const std::string before = std::string(kHyphens) +
+  const std::string before = testsupport::kRunSeparator +
                              "Loading references...done.\nPerforming discovery...\n"
                              "Performing flash -- DO NOT INTERRUPT!\n"
                              "Executing flash engine: ./qlafwupdate\n";

@@ -1,0 +1,21 @@
+// The program's fixed console and log texts that many tests expect, written once.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Every run starts the log with this line.
+inline const std::string kRunSeparator = "---------------------------------------------------\n";
+// What a run with a good reference file writes before the component's own discovery.
+inline const std::string kRunStarted =
+    kRunSeparator + "Loading references...done.\nPerforming discovery...\n";
+inline const std::string kUsage =
+    "QNXXXXXX.fwpak [options]\n"
+    "    options\n"
+    "    --------------------------\n"
+    "    /f = Force the installation\n"
+    "    /s = Execute silently\n"
+    "    /d [path] = Perform self-discovery and output to [path]\n";
+
+}  // namespace testsupport
