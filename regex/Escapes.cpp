@@ -251,6 +251,19 @@ CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth) {
     ps.report();
     ps.pos = ps.size();
   };
+  // The escape after a backslash; false when the text ended there or \Q ended the class.
+  auto classEscape = [&ps, &skipRest](EscapeResult<CharT>& e) {
+    if (ps.atEnd()) {
+      ps.report();
+      return false;
+    }
+    e = readEscape(ps);
+    if (e.quote) {
+      skipRest();
+      return false;
+    }
+    return true;
+  };
   while (!ps.atEnd() && ps.peek() != ']') {
     CharT c = ps.take();
     if (c == '[') {
@@ -268,15 +281,8 @@ CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth) {
       continue;
     }
     if (c == '\\') {
-      if (ps.atEnd()) {
-        ps.report();
-        continue;
-      }
-      EscapeResult<CharT> e = readEscape(ps);
-      if (e.quote) {
-        skipRest();
-        continue;
-      }
+      EscapeResult<CharT> e;
+      if (!classEscape(e)) continue;
       if (e.isSet) {
         // An inverted escape is complemented as a negated class is, case partners included.
         if (e.inverted) negate(e.set, (ps.flags & 1) != 0);
@@ -296,15 +302,8 @@ CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth) {
     }
     CharT last = ps.take();
     if (last == '\\') {
-      if (ps.atEnd()) {
-        ps.report();
-        continue;
-      }
-      EscapeResult<CharT> e = readEscape(ps);
-      if (e.quote) {
-        skipRest();
-        continue;
-      }
+      EscapeResult<CharT> e;
+      if (!classEscape(e)) continue;
       if (e.isSet) {
         ps.report();
         continue;
