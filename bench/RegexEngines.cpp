@@ -121,70 +121,14 @@ std::string EcmaDotAll(const std::string& p) {
   return out;
 }
 
-template <class C>
-class StdRunner : public Runner {
+// std::regex and Boost.Regex share one interface (basic_regex, match_results, regex_match);
+// a library type says what differs: the names, the compile flags and the pattern dialect.
+template <class Lib, class C>
+class IteratorRunner : public Runner {
  public:
-  explicit StdRunner(const Workload& w) : w_(w) {
+  explicit IteratorRunner(const Workload& w) : w_(w), flags_(Lib::Flags(w)) {
     for (const std::string& p : w.patterns) {
-      texts_.push_back(Convert<C>(w.dotAll ? EcmaDotAll(p) : p));
-      res_.emplace_back(texts_.back());
-    }
-    for (const std::string& s : w.subjects) subjects_.push_back(Convert<C>(s));
-  }
-  bool Run(size_t index, Outcome& out) override {
-    try {
-      if (w_.compileOnly) {
-        std::basic_regex<C> re(texts_[0]);
-        benchmark::DoNotOptimize(re.mark_count());
-        return true;
-      }
-      out.resize(res_.size());
-      for (size_t k = 0; k < res_.size(); ++k) {
-        std::match_results<typename std::basic_string<C>::const_iterator> m;
-        if (!std::regex_match(subjects_[index], m, res_[k])) {
-          out[k].reset();
-          continue;
-        }
-        std::vector<std::string> groups;
-        for (size_t g = 1; g < m.size(); ++g) groups.push_back(Narrow(m[g].str()));
-        out[k] = std::move(groups);
-      }
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-
- private:
-  const Workload& w_;
-  std::vector<std::basic_string<C>> texts_;
-  std::vector<std::basic_regex<C>> res_;
-  std::vector<std::basic_string<C>> subjects_;
-};
-
-class StdEngine : public Engine {
- public:
-  std::string Name() const override { return "std::regex"; }
-  std::unique_ptr<Runner> Prepare(const Workload& w, std::string& why) const override {
-    try {
-      if (w.wide) return std::make_unique<StdRunner<wchar_t>>(w);
-      return std::make_unique<StdRunner<char>>(w);
-    } catch (const std::exception& e) {
-      why = e.what();
-      return nullptr;
-    }
-  }
-};
-
-#ifdef FCHBA_BENCH_BOOST
-template <class C>
-class BoostRunner : public Runner {
- public:
-  explicit BoostRunner(const Workload& w) : w_(w) {
-    flags_ = boost::regex_constants::perl |
-             (w.dotAll ? boost::regex_constants::mod_s : boost::regex_constants::no_mod_s);
-    for (const std::string& p : w.patterns) {
-      texts_.push_back(Convert<C>(p));
+      texts_.push_back(Convert<C>(Lib::Dialect(p, w)));
       res_.emplace_back(texts_.back(), flags_);
     }
     for (const std::string& s : w.subjects) subjects_.push_back(Convert<C>(s));
@@ -192,14 +136,14 @@ class BoostRunner : public Runner {
   bool Run(size_t index, Outcome& out) override {
     try {
       if (w_.compileOnly) {
-        boost::basic_regex<C> re(texts_[0], flags_);
+        typename Lib::template Regex<C> re(texts_[0], flags_);
         benchmark::DoNotOptimize(re.mark_count());
         return true;
       }
       out.resize(res_.size());
       for (size_t k = 0; k < res_.size(); ++k) {
-        boost::match_results<typename std::basic_string<C>::const_iterator> m;
-        if (!boost::regex_match(subjects_[index], m, res_[k])) {
+        typename Lib::template Results<C> m;
+        if (!Lib::Match(subjects_[index], m, res_[k])) {
           out[k].reset();
           continue;
         }
@@ -208,32 +152,71 @@ class BoostRunner : public Runner {
         out[k] = std::move(groups);
       }
       return true;
-    } catch (const std::exception&) {  // "complexity too high", stack exhausted
+    } catch (const std::exception&) {  // Boost: "complexity too high", stack exhausted
       return false;
     }
   }
 
  private:
   const Workload& w_;
-  boost::regex_constants::syntax_option_type flags_;
+  typename Lib::FlagType flags_;
   std::vector<std::basic_string<C>> texts_;
-  std::vector<boost::basic_regex<C>> res_;
+  std::vector<typename Lib::template Regex<C>> res_;
   std::vector<std::basic_string<C>> subjects_;
 };
 
-class BoostEngine : public Engine {
+template <class Lib>
+class IteratorEngine : public Engine {
  public:
-  std::string Name() const override { return "Boost.Regex"; }
+  std::string Name() const override { return Lib::kName; }
   std::unique_ptr<Runner> Prepare(const Workload& w, std::string& why) const override {
     try {
-      if (w.wide) return std::make_unique<BoostRunner<wchar_t>>(w);
-      return std::make_unique<BoostRunner<char>>(w);
+      if (w.wide) return std::make_unique<IteratorRunner<Lib, wchar_t>>(w);
+      return std::make_unique<IteratorRunner<Lib, char>>(w);
     } catch (const std::exception& e) {
       why = e.what();
       return nullptr;
     }
   }
 };
+
+struct StdLib {
+  static constexpr const char* kName = "std::regex";
+  using FlagType = std::regex_constants::syntax_option_type;
+  template <class C>
+  using Regex = std::basic_regex<C>;
+  template <class C>
+  using Results = std::match_results<typename std::basic_string<C>::const_iterator>;
+  static FlagType Flags(const Workload&) { return std::regex_constants::ECMAScript; }
+  static std::string Dialect(const std::string& p, const Workload& w) {
+    return w.dotAll ? EcmaDotAll(p) : p;
+  }
+  template <class S, class M, class R>
+  static bool Match(const S& s, M& m, const R& re) {
+    return std::regex_match(s, m, re);
+  }
+};
+using StdEngine = IteratorEngine<StdLib>;
+
+#ifdef FCHBA_BENCH_BOOST
+struct BoostLib {
+  static constexpr const char* kName = "Boost.Regex";
+  using FlagType = boost::regex_constants::syntax_option_type;
+  template <class C>
+  using Regex = boost::basic_regex<C>;
+  template <class C>
+  using Results = boost::match_results<typename std::basic_string<C>::const_iterator>;
+  static FlagType Flags(const Workload& w) {
+    return boost::regex_constants::perl |
+           (w.dotAll ? boost::regex_constants::mod_s : boost::regex_constants::no_mod_s);
+  }
+  static std::string Dialect(const std::string& p, const Workload&) { return p; }
+  template <class S, class M, class R>
+  static bool Match(const S& s, M& m, const R& re) {
+    return boost::regex_match(s, m, re);
+  }
+};
+using BoostEngine = IteratorEngine<BoostLib>;
 #endif
 
 #ifdef FCHBA_BENCH_PCRE2
