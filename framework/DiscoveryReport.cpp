@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/CBaseCmp.h"
+#include "framework/ReportFile.h"
 #include "framework/TextConversion.h"
 
 namespace {
@@ -117,16 +118,12 @@ bool CBaseCmp::WriteDiscoveryReport() {
   xmlNodePtr devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
   for (const AdapterEntry& adapter : info.adapters) AddDevice(devices, adapter);
 
-  // The path is a file name as the user gave it. Opened here, since the library's own save
-  // reads it as a URI ("a%20b.xml" becomes "a b.xml", "file:///x" becomes "/x") and takes "-"
-  // for standard output. A report that was not written (missing folder, no permission, full
-  // disk) must not be announced as done.
-  std::FILE* file = std::fopen(discoveryOutputPath.c_str(), "wb");
-  bool written = false;
-  if (file != nullptr) {
-    written = xmlDocFormatDump(file, doc, 1) >= 0;
-    written = std::fclose(file) == 0 && written;
-  }
+  // The path is a file name as the user gave it, so the library's own save is not used: it
+  // reads the name as a URI ("a%20b.xml" becomes "a b.xml", "file:///x" becomes "/x") and
+  // takes "-" for standard output. A report that was not written (missing folder, no
+  // permission, full disk) must not be announced as done.
+  const bool written = SaveReportFile(
+      discoveryOutputPath, [doc](std::FILE* file) { return xmlDocFormatDump(file, doc, 1) >= 0; });
   xmlFreeDoc(doc);
   return written;
 }

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/SystemPaths.h"
@@ -93,6 +95,93 @@ xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPt
   return nullptr;
 }
 
+// A character of the message that may stand next to a name the parser quotes from the file.
+bool IsTokenEdge(const std::string& text, std::size_t at) {
+  if (at >= text.size()) return true;
+  const char c = text[at];
+  return c == ' ' || c == '\n' || c == '\'' || c == '"' || c == ',' || c == ':';
+}
+
+// The parser's message with every text it took from the file masked, on one line: the file
+// may be a link to something secret, and its content must not reach the console.
+std::string ReasonWithoutContent(const xmlError& error) {
+  std::string reason = error.message != nullptr ? error.message : "parse error";
+  for (const char* quoted : {error.str1, error.str2, error.str3}) {
+    if (quoted == nullptr || *quoted == '\0') continue;
+    const std::string text = quoted;
+    for (std::size_t at = reason.find(text); at != std::string::npos;
+         at = reason.find(text, at + 1)) {
+      if ((at == 0 || IsTokenEdge(reason, at - 1)) && IsTokenEdge(reason, at + text.size())) {
+        reason.replace(at, text.size(), "(...)");
+        at += 4;
+      }
+    }
+  }
+  for (char& c : reason)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  return reason;
+}
+
+// Names the file, the line and the reason; never the line itself, which the library's own
+// report would show.
+void ReportParserError(void*, xmlErrorPtr error) {
+  if (error == nullptr) return;
+  std::fprintf(stderr, "%s:%d: %s\n", paths::kReferenceFile, error->line,
+               ReasonWithoutContent(*error).c_str());
+}
+
+// Entities are refused where they are declared, before the parser could expand one: a few
+// hundred kilobytes of them used in attributes grow to gigabytes. The parser's private field
+// points to the flag that says so.
+void RefuseEntity(void* context) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  bool& declared = *static_cast<bool*>(parser->_private);
+  if (!declared)
+    std::fprintf(stderr, "%s:%d: entity declarations are not accepted\n", paths::kReferenceFile,
+                 parser->input != nullptr ? parser->input->line : 0);
+  declared = true;
+  xmlStopParser(parser);
+}
+
+void RefuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                             xmlChar*) {
+  RefuseEntity(context);
+}
+
+void RefuseUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
+                                     const xmlChar*) {
+  RefuseEntity(context);
+}
+
+xmlDocPtr ParseReference(const std::string& content) {
+  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  if (parser == nullptr) return nullptr;
+  parser->sax->entityDecl = RefuseEntityDeclaration;
+  parser->sax->unparsedEntityDecl = RefuseUnparsedEntityDeclaration;
+  parser->sax->serror = ReportParserError;
+  // Errors raised outside the parser's own context (the encoding conversions) as well.
+  const xmlStructuredErrorFunc previousHandler = xmlStructuredError;
+  void* const previousContext = xmlStructuredErrorContext;
+  xmlSetStructuredErrorFunc(nullptr, ReportParserError);
+  const xmlExternalEntityLoader previousLoader = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(RefuseExternalEntity);
+
+  bool entityDeclared = false;
+  parser->_private = &entityDeclared;
+  xmlDocPtr doc = xmlCtxtReadMemory(parser, content.data(), static_cast<int>(content.size()),
+                                    paths::kReferenceFile, nullptr, XML_PARSE_NONET);
+  if (entityDeclared && doc != nullptr) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+
+  xmlSetExternalEntityLoader(previousLoader);
+  xmlSetStructuredErrorFunc(previousContext, previousHandler);
+  xmlFreeParserCtxt(parser);
+  return doc;
+}
+
 }  // namespace
 
 std::wstring GetAttributeValue(xmlNode* element, const char* name) {
@@ -115,11 +204,7 @@ bool LoadReference(ReferenceData& reference) {
   if (!ReadReferenceFile(content)) return false;
 
   xmlInitParser();
-  xmlExternalEntityLoader previousLoader = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(RefuseExternalEntity);
-  xmlDocPtr doc = xmlReadMemory(content.data(), static_cast<int>(content.size()),
-                                paths::kReferenceFile, nullptr, XML_PARSE_NONET);
-  xmlSetExternalEntityLoader(previousLoader);
+  xmlDocPtr doc = ParseReference(content);
   if (doc == nullptr) return false;
 
   // One cursor over the top level; the root element's name descends into its children, all of

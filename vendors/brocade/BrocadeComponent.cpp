@@ -2,10 +2,10 @@
 
 #include <sys/utsname.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "framework/FlashEngine.h"
+#include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "framework/VersionCompare.h"
@@ -17,9 +17,10 @@ namespace BrocadeComp {
 
 namespace {
 
+constexpr char kTool[] = "./bcu_bootupdate";
 constexpr char kFlashCommand[] = "./bcu_bootupdate boot --update bfa_boot_fw -a";
-// The tool runs as root: executable for everyone, writable by its owner only.
-constexpr char kChmodTool[] = "chmod 755 ./bcu_bootupdate";
+constexpr char kToolRefused[] =
+    "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not run.\n";
 
 // Group 1 of a whole match of the wide pattern over the text, or false.
 bool MatchWhole(const wchar_t* patternText, const std::wstring& text, std::wstring& group) {
@@ -64,8 +65,14 @@ void CComponent::BuildAdapterList() {
 }
 
 int CComponent::Flash() {
-  return FlashResult(RunFlashEngine(log, kFlashCommand,
-                                    std::string(kFlashCommand) + LogRedirections(), kChmodTool));
+  // The tool runs as root: executable for everyone, writable by its owner only, and never
+  // through a link to a file elsewhere.
+  if (!MakeToolExecutable(kTool)) {
+    log.Write(kToolRefused);
+    return FlashResult(FlashToolResult{});  // not started
+  }
+  return FlashResult(
+      RunFlashEngine(log, kFlashCommand, std::string(kFlashCommand) + LogRedirections()));
 }
 
 int CComponent::FlashResult(const FlashToolResult& tool) {

@@ -1,5 +1,4 @@
-// Preparing the kit, flashing with it, and what its exit codes mean.
-#include <cstdlib>
+// Flashing with the kit, and what its exit codes mean.
 #include <string>
 
 #include "framework/ComponentLog.h"
@@ -37,16 +36,6 @@ constexpr KitOutcome kKitOutcomes[] = {
 };
 
 }  // namespace
-
-int CComponent::PrepareKit() {
-  log.Write("Preparing the Emulex Kit...");
-  // A failed unzip is not told apart: it shows later as a kit that lists nothing.
-  RunCommand(std::string("unzip -o ") + kKitArchive);
-  log.Write("done\n");
-  // The script runs as root: executable for all, writable by its owner only.
-  [[maybe_unused]] int ignored = std::system((std::string("chmod 755 ") + kKitScript).c_str());
-  return 0;
-}
 
 int CComponent::Flash() {
   const std::string command =

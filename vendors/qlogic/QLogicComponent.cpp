@@ -1,8 +1,8 @@
 #include "vendors/qlogic/QLogicComponent.h"
 
-#include <cstdlib>
-
+#include "framework/ComponentLog.h"
 #include "framework/FlashEngine.h"
+#include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/VersionCompare.h"
 #include "hba/FieldText.h"
@@ -12,8 +12,10 @@ namespace QLogicComp {
 
 namespace {
 
-constexpr char kChmodTool[] = "chmod 755 ./qlafwupdate";
+constexpr char kTool[] = "./qlafwupdate";
 constexpr char kQueryCommand[] = "./qlafwupdate /q";
+constexpr char kToolRefused[] =
+    "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
 
 }  // namespace
 
@@ -67,8 +69,10 @@ int CComponent::FindReferenceDevice(const std::wstring& deviceId) {
 }
 
 void CComponent::BuildAdapterList() {
-  (void)std::system(kChmodTool);
-  const QueryTables tables = ParseQueryOutput(RunCommand(kQueryCommand));
+  // A tool that is not ready is not run: its images stay unknown, as if it could not start.
+  const bool ready = MakeToolExecutable(kTool);
+  if (!ready) log.Write(kToolRefused);
+  const QueryTables tables = ParseQueryOutput(ready ? RunCommand(kQueryCommand) : std::string());
 
   for (std::size_t j = 0; j < hbaRecords.size(); ++j) {
     const int index = FindReferenceDevice(FormatDeviceId(j));
@@ -93,10 +97,14 @@ void CComponent::BuildAdapterList() {
 }
 
 int CComponent::Flash() {
-  std::string command = "./qlafwupdate";
+  if (!MakeToolExecutable(kTool)) {
+    log.Write(kToolRefused);
+    return FlashResult(FlashToolResult{});  // not started
+  }
+  std::string command = kTool;
   if (silent) command += " /s";
   if (force) command += " /f";
-  return FlashResult(RunFlashEngine(log, command, command + LogRedirections(), kChmodTool));
+  return FlashResult(RunFlashEngine(log, command, command + LogRedirections()));
 }
 
 }  // namespace QLogicComp

@@ -1,0 +1,10 @@
+// Vendor tools that ship in the package folder and run as root.
+#pragma once
+
+#include <string>
+
+// Makes the tool at path (relative to the working directory) executable: 0755 on the regular
+// file it names, reached without following a symbolic link in any part of the path. Anything
+// else (missing, a link, a folder, a device, a FIFO) is left untouched and gives false, so that
+// neither the chmod nor the run can be redirected to a file outside the package.
+bool MakeToolExecutable(const std::string& path);
