@@ -202,7 +202,6 @@ TEST_F(EmulexUpdate, RewriteOnlyNeedsForce) {
 struct EmptyCase {
   const char* name;
   fakes::KitScript script;
-  bool installKit;
   std::string query;
 };
 
@@ -217,12 +216,10 @@ class EmulexNoAdapters : public EmulexPackage, public ::testing::WithParamInterf
 TEST_P(EmulexNoAdapters, NoticeOrNoHardware) {
   const EmptyCase& c = GetParam();
   testsupport::WriteFile(package_ / "reference.xml", ReferenceXml({kLpe12002}));
-  if (c.installKit) {
-    fakes::EmulexKit kit;
-    kit.query = c.query;
-    kit.script = c.script;
-    fakes::InstallEmulexKit(package_.path(), kit);
-  }
+  fakes::EmulexKit kit;
+  kit.query = c.query;
+  kit.script = c.script;
+  fakes::InstallEmulexKit(package_.path(), kit);
 
   auto plain = Run();
   EXPECT_EQ(plain.exitCode, 2);
@@ -242,13 +239,11 @@ TEST_P(EmulexNoAdapters, NoticeOrNoHardware) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, EmulexNoAdapters,
-    ::testing::Values(EmptyCase{"EmptyKitOutput", fakes::KitScript::Packed, true, ""},
-                      EmptyCase{"UnknownAdapterOnly", fakes::KitScript::Packed, true,
+    ::testing::Values(EmptyCase{"EmptyKitOutput", fakes::KitScript::Packed, ""},
+                      EmptyCase{"UnknownAdapterOnly", fakes::KitScript::Packed,
                                 KitLine("LPe11002", "PCI ID=FD00, VID=10DF, SSID=FD00, SVID=10DF",
                                         "ZS2.72", "UB1.71")},
-                      EmptyCase{"MissingKit", fakes::KitScript::Packed, false, ""},
-                      EmptyCase{"MissingScript", fakes::KitScript::Missing, true, kLpe12002Line},
-                      EmptyCase{"BrokenScript", fakes::KitScript::Broken, true, kLpe12002Line}),
+                      EmptyCase{"BrokenScript", fakes::KitScript::Broken, kLpe12002Line}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -19,8 +20,8 @@ inline constexpr char kEmulexKitScript[] = "elxflashStandalone-sim/lx/elxflash.s
 
 enum class KitScript {
   Packed,   // the zip as the build packed it
-  Missing,  // no zip, and an unpacked kit folder without its script
-  Broken,   // no zip, and an unpacked script that no shell can run
+  Missing,  // a zip whose kit folder has no script
+  Broken,   // a zip whose script no shell can run
 };
 
 inline void PrintTo(KitScript script, std::ostream* os) {
@@ -59,6 +60,12 @@ inline void WriteEmulexKitSettings(const std::string& packageDir, const EmulexKi
     testsupport::WriteFile(dir + "/sleep", std::to_string(kit.sleepSeconds) + "\n");
 }
 
+// Packs everything in stageDir into the zip at zipPath, symbolic links as links.
+inline void PackEmulexKit(const std::string& stageDir, const std::string& zipPath) {
+  auto packed = testsupport::RunProcess({"zip", "-q", "-r", "-y", zipPath, "."}, stageDir);
+  if (packed.exitCode != 0) throw std::runtime_error("zip failed: " + packed.err);
+}
+
 // Puts the kit into the package folder as the settings say, and its settings beside it.
 inline void InstallEmulexKit(const std::string& packageDir, const EmulexKit& kit) {
   WriteEmulexKitSettings(packageDir, kit);
@@ -68,12 +75,16 @@ inline void InstallEmulexKit(const std::string& packageDir, const EmulexKit& kit
                                  std::filesystem::copy_options::overwrite_existing);
       break;
     case KitScript::Missing:
-      testsupport::MakeDirs(packageDir + "/" + kEmulexKitFolder + "/lx");
+    case KitScript::Broken: {
+      testsupport::TempDir stage;
+      if (kit.script == KitScript::Missing)
+        testsupport::WriteFile(stage / kEmulexKitFolder + "/lx/README", "no script here\n");
+      else
+        testsupport::WriteFile(stage / kEmulexKitScript,
+                               "#!/nonexistent/interpreter\necho never\n");
+      PackEmulexKit(stage.path(), packageDir + "/elxflashStandalone-sim.zip");
       break;
-    case KitScript::Broken:
-      testsupport::WriteFile(packageDir + "/" + kEmulexKitScript,
-                             "#!/nonexistent/interpreter\necho never\n");
-      break;
+    }
   }
 }
 

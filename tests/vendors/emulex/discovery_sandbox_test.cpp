@@ -198,21 +198,37 @@ TEST_F(EmulexDiscovery, EntriesFollowTheKitLinesAndSkipUnknownAdapters) {
   EXPECT_EQ(Adapters()[2].device_id, kLpe12002Key);
 }
 
-class EmulexDiscoveryUnusableKit : public EmulexDiscovery,
-                                   public ::testing::WithParamInterface<fakes::KitScript> {};
+struct UnusableKitCase {
+  fakes::KitScript script;
+  bool discovers;
+  std::string log;
+};
 
-TEST_P(EmulexDiscoveryUnusableKit, StillDiscoversWithAnEmptyList) {
+class EmulexDiscoveryUnusableKit : public EmulexDiscovery,
+                                   public ::testing::WithParamInterface<UnusableKitCase> {};
+
+// A package without a kit script fails discovery; a script that is there but cannot run lists
+// nothing, as a kit that sees no adapter would.
+TEST_P(EmulexDiscoveryUnusableKit, FailsOrDiscoversNothing) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
-  EXPECT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0"), GetParam()));
+  EXPECT_EQ(
+      Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0"), GetParam().script),
+      GetParam().discovers);
   EXPECT_TRUE(Adapters().empty());
-  EXPECT_EQ(LogWritten(), "Preparing the Emulex Kit...done\n");
+  EXPECT_EQ(LogWritten(), GetParam().log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, EmulexDiscoveryUnusableKit,
-                         ::testing::Values(fakes::KitScript::Missing, fakes::KitScript::Broken),
-                         [](const auto& info) {
-                           return info.param == fakes::KitScript::Missing ? "Missing" : "Broken";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EmulexDiscoveryUnusableKit,
+    ::testing::Values(
+        UnusableKitCase{fakes::KitScript::Missing, false,
+                        "Preparing the Emulex Kit...FAILED!\n"
+                        "ERROR! : No Emulex kit script ./elxflashStandalone*/lx/elxflash.sh "
+                        "after unpacking.\n"},
+        UnusableKitCase{fakes::KitScript::Broken, true, "Preparing the Emulex Kit...done\n"}),
+    [](const auto& info) {
+      return info.param.script == fakes::KitScript::Missing ? "Missing" : "Broken";
+    });
 
 // A kit that is unpacked but reported as not ready is not queried.
 class KitNotReady : public EmulexComp::CComponent {
@@ -257,10 +273,13 @@ TEST_F(EmulexDiscovery, ArchiveReplacesAnUnpackedKit) {
   EXPECT_EQ(Adapters().size(), 1u);
 }
 
-TEST_F(EmulexDiscovery, NoKitAtAllStillDiscovers) {
+TEST_F(EmulexDiscovery, NoKitAtAllFailsDiscovery) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
-  EXPECT_TRUE(component_->Discover());
+  EXPECT_FALSE(component_->Discover());
   EXPECT_TRUE(Adapters().empty());
+  EXPECT_EQ(LogWritten(),
+            "Preparing the Emulex Kit...FAILED!\n"
+            "ERROR! : No Emulex kit archive elxflashStandalone*.zip in the package folder.\n");
 }
 
 TEST_F(EmulexDiscovery, HostileKitOutputSkipsOnlyTheBadLines) {

@@ -1,0 +1,168 @@
+// Packages that do not hold exactly one usable kit: the run ends as a failed discovery, with or
+// without /f, the cause in the log, and no kit and no file outside the package is ever run or
+// changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/emulex_package.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kKitScriptRefused[] =
+    "ERROR! : The Emulex kit script is not a regular file inside the package folder.\n";
+
+class EmulexBrokenPackage : public EmulexPackage {
+ protected:
+  void SetUp() override {
+    EmulexPackage::SetUp();
+    testsupport::WriteFile(package_ / "reference.xml", ReferenceXml({kLpe12002}));
+    // A kit would flash the adapter, so a run that reads the package as "up to date" shows.
+    kit_.query = kLpe12002Line;
+  }
+
+  // A file outside the package that a kit script might point to: set-user-ID, and it leaves a
+  // mark when it runs.
+  std::string PlantVictim(const std::string& path) {
+    testsupport::WriteFile(path, "#!/bin/sh\necho ran >>" + outside_ / "ran" + "\n", 04755);
+    EXPECT_EQ(chmod(path.c_str(), 04755), 0);
+    return path;
+  }
+
+  // A kit archive packed from what the test put into stage_.
+  void PackStage(const std::string& zipName) {
+    fakes::WriteEmulexKitSettings(package_.path(), kit_);
+    fakes::PackEmulexKit(stage_.path(), package_ / zipName);
+  }
+
+  // Both a plain and a forced run fail discovery with the cause, and the kit never runs.
+  void ExpectFailedDiscovery(const std::string& cause) {
+    const std::string expected =
+        testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" + cause;
+    auto plain = Run();
+    EXPECT_EQ(plain.exitCode, 7);
+    EXPECT_EQ(plain.out, expected);
+    auto forced = Run({"/f"});
+    EXPECT_EQ(forced.exitCode, 7);
+    EXPECT_EQ(forced.out, expected);
+    EXPECT_EQ(Log(), expected + expected);
+    EXPECT_EQ(KitCalls(), "");
+    EXPECT_FALSE(testsupport::FileExists(outside_ / "ran"));
+  }
+
+  fakes::EmulexKit kit_;
+  testsupport::TempDir stage_;
+  testsupport::TempDir outside_;
+};
+
+std::string KitSimSource() {
+  return testsupport::SourceDir() + "/tests/fakes/emulex-kit/elxflash.sh";
+}
+
+TEST_F(EmulexBrokenPackage, NoKitArchive) {
+  fakes::WriteEmulexKitSettings(package_.path(), kit_);
+  ExpectFailedDiscovery(
+      "ERROR! : No Emulex kit archive elxflashStandalone*.zip in the package folder.\n");
+}
+
+// unzip would read the second archive's name as a member to extract from the first.
+TEST_F(EmulexBrokenPackage, TwoKitArchives) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  std::filesystem::copy_file(fakes::EmulexKitZip(), package_ / "elxflashStandalone-other.zip");
+  ExpectFailedDiscovery(
+      "ERROR! : More than one Emulex kit archive elxflashStandalone*.zip in the package folder.\n");
+  EXPECT_FALSE(testsupport::FileExists(package_ / fakes::kEmulexKitFolder));
+}
+
+TEST_F(EmulexBrokenPackage, ArchiveThatIsNotAZip) {
+  fakes::WriteEmulexKitSettings(package_.path(), kit_);
+  testsupport::WriteFile(package_ / "elxflashStandalone-sim.zip", "not a zip archive\n");
+  ExpectFailedDiscovery(
+      "ERROR! : The Emulex kit archive could not be unpacked (unzip exit code 9).\n");
+}
+
+// Root writes through any permission bits, so the folder is made read-only by a mount.
+TEST_F(EmulexBrokenPackage, ReadOnlyPackageFolder) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  const std::string folder = package_.path();
+  for (const std::vector<std::string>& mount :
+       {std::vector<std::string>{"mount", "--bind", folder, folder},
+        std::vector<std::string>{"mount", "-o", "remount,bind,ro", folder}}) {
+    auto mounted = testsupport::RunProcess(mount);
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
+  }
+
+  ExpectFailedDiscovery(
+      "ERROR! : The Emulex kit archive could not be unpacked (unzip exit code 2).\n");
+
+  EXPECT_FALSE(testsupport::FileExists(package_ / fakes::kEmulexKitFolder));
+  // So that the folder can be removed.
+  EXPECT_EQ(testsupport::RunProcess({"umount", folder}).exitCode, 0);
+}
+
+TEST_F(EmulexBrokenPackage, ArchiveWithoutKitScript) {
+  kit_.script = fakes::KitScript::Missing;
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  ExpectFailedDiscovery(
+      "ERROR! : No Emulex kit script ./elxflashStandalone*/lx/elxflash.sh after unpacking.\n");
+}
+
+// An older kit left beside the new one: the shell's expansion would run the old script with
+// the new one's path as its first argument.
+TEST_F(EmulexBrokenPackage, OlderUnpackedKitBesideTheArchive) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  std::filesystem::create_directories(package_ / "elxflashStandalone-2019/lx");
+  std::filesystem::copy_file(KitSimSource(), package_ / "elxflashStandalone-2019/lx/elxflash.sh");
+  ASSERT_EQ(chmod((package_ / "elxflashStandalone-2019/lx/elxflash.sh").c_str(), 0755), 0);
+  ExpectFailedDiscovery(
+      "ERROR! : More than one Emulex kit script ./elxflashStandalone*/lx/elxflash.sh in the "
+      "package folder.\n");
+}
+
+// A link as the kit script: chmod would follow it (and take the set-user-ID bit off its
+// target), and the kit run would run the target as root.
+TEST_F(EmulexBrokenPackage, KitScriptThatIsALink) {
+  const std::string victim = PlantVictim(outside_ / "victim");
+  std::filesystem::create_directories(stage_ / "elxflashStandalone-new/lx");
+  std::filesystem::create_symlink(victim, stage_ / "elxflashStandalone-new/lx/elxflash.sh");
+  PackStage("elxflashStandalone-new.zip");
+
+  ExpectFailedDiscovery(kKitScriptRefused);
+
+  struct stat st;
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
+  ASSERT_TRUE(std::filesystem::is_symlink(package_ / "elxflashStandalone-new/lx/elxflash.sh"));
+}
+
+// A kit folder that is a link to a folder elsewhere: its script is not inside the package.
+TEST_F(EmulexBrokenPackage, KitFolderThatIsALink) {
+  std::filesystem::create_directories(outside_ / "kit/lx");
+  const std::string victim = PlantVictim(outside_ / "kit/lx/elxflash.sh");
+  std::filesystem::create_directory_symlink(outside_ / "kit", stage_ / "elxflashStandalone-new");
+  PackStage("elxflashStandalone-new.zip");
+
+  ExpectFailedDiscovery(kKitScriptRefused);
+
+  struct stat st;
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
+  ASSERT_TRUE(std::filesystem::is_symlink(package_ / "elxflashStandalone-new"));
+}
+
+// The kit unpacked earlier from the same archive is no second kit: it is unpacked over.
+TEST_F(EmulexBrokenPackage, KitUnpackedBeforeFromTheSameArchiveStillRuns) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  ASSERT_EQ(Run({"/d", "first.xml"}).exitCode, 3);
+  auto run = Run();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(KitCalls(), "/q\n/q\n/update\n");
+}
+
+}  // namespace
+}  // namespace e2e
