@@ -47,14 +47,14 @@ const SeedCase kSeeds[] = {
     {"demo.xml", true, 3, "10DF.F100.10DF.F100", "LPe12002 8Gb Fibre Channel HBA",
      "./fchba-update /d discovery.xml"},
     {"minified.xml", true, 1, "10DF.F100.10DF.F100", "LPe12000", "./discover.sh"},
-    // The external entity is neither fetched nor taken for a device; internal ones are expanded.
-    {"entities.xml", true, 1, "", "Fast & Wide A\xc3\xa9", ""},
+    // Entity declarations are refused before anything is expanded.
+    {"entities.xml", false, 0, nullptr, nullptr, ""},
     // Descending into the inner root, the walk never comes back out to the outer root's path.
     {"nested_roots.xml", true, 1, "A", "", ""},
     // A Latin-1 file is stored as the UTF-8 bytes the parser delivers.
     {"latin1.xml", true, 1, "", "caf\xc3\xa9", ""},
-    // With an external subset an undeclared entity is only a warning.
-    {"undeclared_entity.xml", true, 1, "", "[]", ""},
+    // So also beside an external subset, where an undeclared entity would only be a warning.
+    {"undeclared_entity.xml", false, 0, nullptr, nullptr, ""},
     {"other_root.xml", true, 0, nullptr, nullptr, ""},
     {"empty_root.xml", true, 0, nullptr, nullptr, ""},
     {"unclosed.xml", false, 0, nullptr, nullptr, ""},

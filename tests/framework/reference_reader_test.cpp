@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -168,39 +169,95 @@ TEST_F(ReferenceReaderTest, RefusesAHugeFile) {
   EXPECT_TRUE(reference_.devices.empty());
 }
 
-TEST_F(ReferenceReaderTest, LoadsNoExternalEntityOrDtd) {
-  testsupport::WriteFile(dir_ / "outside.xml", "<device><device_id value=\"LEAKED\"/></device>");
-  testsupport::WriteFile(dir_ / "defaults.dtd",
-                         "<!ATTLIST device_id value CDATA \"FROM-DTD\">\n"
-                         "<!ENTITY outside SYSTEM \"outside.xml\">\n");
+TEST_F(ReferenceReaderTest, LoadsNoExternalDtd) {
+  testsupport::WriteFile(dir_ / "defaults.dtd", "<!ATTLIST device_id value CDATA \"FROM-DTD\">\n");
   const bool loaded = Load(
       "<?xml version=\"1.0\"?>\n"
       "<!DOCTYPE kovra_fchba_reference SYSTEM \"defaults.dtd\" [\n"
-      "  <!ENTITY inside SYSTEM \"outside.xml\">\n"
+      "  <!ATTLIST model value CDATA \"FROM-SUBSET\">\n"
       "]>\n"
       "<kovra_fchba_reference>\n"
-      "  <devices>&inside;<device><device_id/></device></devices>\n"
+      "  <devices><device><device_id/><model/></device></devices>\n"
       "</kovra_fchba_reference>\n");
   ASSERT_TRUE(loaded);
   ASSERT_EQ(reference_.devices.size(), 1u);
   EXPECT_EQ(reference_.devices[0].device_id, L"");
+  EXPECT_EQ(reference_.devices[0].model, L"");
 }
 
-TEST_F(ReferenceReaderTest, SurvivesEntityExpansionBombs) {
-  std::string content =
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE kovra_fchba_reference [\n"
-      "<!ENTITY e0 \"xxxxxxxxxx\">\n";
+// What the reader printed on standard error while loading content.
+std::string LoadMessages(const std::function<bool()>& load, bool& loaded) {
+  ::testing::internal::CaptureStderr();
+  loaded = load();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+// Any entity declaration is refused where it stands, before anything could be expanded: a few
+// hundred kilobytes of entities used in attributes would grow to gigabytes.
+TEST_F(ReferenceReaderTest, RefusesEntityDeclarations) {
+  const std::string big(100 * 1024, 'x');
+  std::string manyUses;
+  for (int i = 0; i < 90; ++i) manyUses += "<device><model value=\"&big;\"/></device>";
+  std::string laughs = "<!ENTITY e0 \"xxxxxxxxxx\">\n";
   for (int i = 1; i < 10; ++i) {
-    content += "<!ENTITY e" + std::to_string(i) + " \"";
-    for (int j = 0; j < 10; ++j) content += "&e" + std::to_string(i - 1) + ";";
-    content += "\">\n";
+    laughs += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) laughs += "&e" + std::to_string(i - 1) + ";";
+    laughs += "\">\n";
   }
-  content +=
-      "]>\n<kovra_fchba_reference><devices><device><model value=\"&e9;\"/></device>"
-      "</devices></kovra_fchba_reference>\n";
-  // Either refused or read; what matters is that the run goes on without exhausting memory.
-  if (Load(content)) {
-    EXPECT_EQ(reference_.devices.size(), 1u);
+  testsupport::WriteFile(dir_ / "outside.xml", "<device><device_id value=\"LEAKED\"/></device>");
+  const struct {
+    const char* name;
+    std::string subset;
+    std::string devices;
+    int line;  // of the first declaration
+  } cases[] = {
+      {"large entity used in many attributes", "<!ENTITY big \"" + big + "\">\n", manyUses, 3},
+      {"nested entities", laughs, "<device><model value=\"&e9;\"/></device>", 3},
+      {"external entity", "<!-- from outside -->\n<!ENTITY inside SYSTEM \"outside.xml\">\n",
+       "&inside;", 4},
+      {"parameter entity", "<!ENTITY % p \"<!ENTITY q 'v'>\">\n%p;\n", "", 3},
+      {"unparsed entity",
+       "<!NOTATION n SYSTEM \"x\">\n<!ENTITY u SYSTEM \"outside.xml\" NDATA n>\n", "", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(dir_ / "reference.xml",
+                           "<?xml version=\"1.0\"?>\n<!DOCTYPE kovra_fchba_reference [\n" +
+                               c.subset + "]>\n<kovra_fchba_reference><devices>" + c.devices +
+                               "</devices></kovra_fchba_reference>\n");
+    bool loaded = true;
+    const std::string messages = LoadMessages([this] { return LoadReference(reference_); }, loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(reference_.devices.empty());
+    EXPECT_EQ(messages, "reference.xml:" + std::to_string(c.line) +
+                            ": entity declarations are not accepted\n");
+  }
+}
+
+// A parser error names the file, the line and the reason, and never shows the file's text:
+// the file may be a link to a secret.
+TEST_F(ReferenceReaderTest, ParserErrorsShowNoContent) {
+  const struct {
+    std::string content;
+    std::string message;
+  } cases[] = {
+      {"root:$y$j9T$SECRET-HASH:19000:0:99999:7:::\n",
+       "reference.xml:1: Start tag expected, '<' not found\n"},
+      {"<kovra_fchba_reference>\n<SECRET>\n</kovra_fchba_reference>",
+       "reference.xml:3: Opening and ending tag mismatch: (...) line 2 and (...)\n"
+       "reference.xml:3: Premature end of data in tag (...) line 1\n"},
+      {"<kovra_fchba_reference a=\"SECRET\" a=\"SECRET\"/>",
+       "reference.xml:1: Attribute (...) redefined\n"},
+      {"<kovra_fchba_reference>\xe9SECRET</kovra_fchba_reference>",
+       "reference.xml:1: Input is not proper UTF-8, indicate encoding ! (...)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    bool loaded = true;
+    const std::string messages = LoadMessages([&] { return Load(c.content); }, loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(messages, c.message);
+    EXPECT_EQ(messages.find("SECRET"), std::string::npos);
   }
 }
 
