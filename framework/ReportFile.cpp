@@ -69,6 +69,7 @@ bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
 }  // namespace
 
 bool SaveReportFile(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  if (path.empty()) return false;
   struct stat entry;
   if (lstat(path.c_str(), &entry) != 0) return errno == ENOENT && ReplaceFile(path, write);
   struct stat target = entry;

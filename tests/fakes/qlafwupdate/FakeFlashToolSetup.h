@@ -35,6 +35,10 @@ class ToolFolder {
   // Copies the tool in under its name, not executable (the component has to make it so), with
   // its script; a second call starts afresh, with no runs recorded.
   void Install(Tool tool, const Script& script) const;
+  // Puts something other than the tool file under the tool's name: a link to a copy of the
+  // tool (not executable) in the folder elsewhere, a folder, or nothing at all.
+  enum class Instead { LinkToTool, Folder, Nothing };
+  void PlantInstead(Tool tool, Instead what, const std::string& elsewhere) const;
   // The argument line of every run of the tool so far.
   std::vector<std::string> Calls(Tool tool) const;
 

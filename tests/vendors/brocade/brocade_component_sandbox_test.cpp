@@ -166,6 +166,30 @@ TEST_F(BrocadeComponentTest, FlashFailsUnlessTheToolExitsCleanly) {
   }
 }
 
+// The tool runs as root: anything but a regular file under its name (a link to a file
+// elsewhere, above all) is neither made executable nor run.
+TEST_F(BrocadeComponentTest, ToolThatIsNoRegularFileIsNeitherChangedNorRun) {
+  using Instead = ToolFolder::Instead;
+  for (Instead what : {Instead::LinkToTool, Instead::Folder, Instead::Nothing}) {
+    SCOPED_TRACE(static_cast<int>(what));
+    testsupport::TempDir elsewhere;
+    folder->PlantInstead(Tool::Brocade, what, elsewhere.path());
+    testsupport::WriteFile(paths::kLogFile, "");
+
+    EXPECT_EQ(component->Flash(), 7);
+
+    EXPECT_EQ(Log(),
+              "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not "
+              "run.\n");
+    EXPECT_FALSE(testsupport::FileExists(elsewhere / "bcu_bootupdate.calls"));
+    struct stat st {};
+    if (what == Instead::LinkToTool) {
+      ASSERT_EQ(stat((elsewhere / "bcu_bootupdate").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+  }
+}
+
 TEST_F(BrocadeComponentTest, KernelReleaseCheck) {
   struct Case {
     std::string release;

@@ -112,6 +112,36 @@ TEST_F(QLogicComponentTest, WithoutAQueryEveryKnownAdapterComparesAgainstNothing
   EXPECT_EQ(component->info.adapters[0].fw_items[0].action, L"upgrade");
 }
 
+// The tool runs as root: anything but a regular file under its name (a link to a file
+// elsewhere, above all) is neither made executable nor run, for the query or the flash.
+TEST_F(QLogicComponentTest, ToolThatIsNoRegularFileIsNeitherChangedNorRun) {
+  using Instead = ToolFolder::Instead;
+  AddDevice(L"1077.2432.1077.013C", L"3.00");
+  AddRecord("10772432", "1077013c", "21:00:00:E0:8B:AA:BB:01");
+  const std::string refused =
+      "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
+  for (Instead what : {Instead::LinkToTool, Instead::Folder, Instead::Nothing}) {
+    SCOPED_TRACE(static_cast<int>(what));
+    testsupport::TempDir elsewhere;
+    folder->PlantInstead(Tool::QLogic, what, elsewhere.path());
+    testsupport::WriteFile(paths::kLogFile, "");
+    component->info.adapters.clear();
+
+    component->BuildAdapterList();
+    EXPECT_EQ(component->Flash(), 7);
+
+    ASSERT_EQ(component->info.adapters.size(), 1u);
+    EXPECT_EQ(component->info.adapters[0].fw_items[0].active_version, L"");
+    EXPECT_EQ(Log(), refused + refused);
+    EXPECT_FALSE(testsupport::FileExists(elsewhere / "qlafwupdate.calls"));
+    struct stat st {};
+    if (what == Instead::LinkToTool) {
+      ASSERT_EQ(stat((elsewhere / "qlafwupdate").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+  }
+}
+
 TEST_F(QLogicComponentTest, FindReferenceDeviceTriesEqualityThenContainment) {
   AddDevice(L"X-1077.2432-Y", L"");
   AddDevice(L"1077.2432", L"");
