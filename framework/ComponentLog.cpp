@@ -1,7 +1,12 @@
 #include "framework/ComponentLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 
 #include "framework/SystemPaths.h"
@@ -9,42 +14,109 @@
 
 namespace {
 
-// Every write goes through the narrow streams: a C stream keeps the orientation of its first
-// output, and mixing narrow and wide writes on it drops some of them, so wide text is converted
-// first.
-void Emit(ComponentLog& log, const std::string& path, const std::string& bytes) {
-  if (!log.consoleOff) std::cout << bytes;
-  std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
-  bool failed = !file;
-  if (!failed) {
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    failed = file.fail();
+// The log file for appending: never through a link, never blocking (a FIFO without reader), and
+// only a regular file. A new file is not writable by group or others whatever the umask.
+int OpenForAppend(const std::string& path) {
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
   }
-  // Shown even in silent mode: the log is the record of the run, and the caller goes on.
-  if (failed) std::cout << "ERROR : Unable to write to log file" << std::endl;
+  return fd;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A folder made here gets 0755 whatever the caller's umask; one that was there is left as it is
+// and judged by FolderProblem.
+void MakeLogFolder() {
+  struct stat st;
+  const bool existed = lstat(paths::kLogDirectory, &st) == 0;
+  // Made closed first, so that nobody else can put anything into it before its mode is set.
+  const mode_t callerMask = umask(077);
+  [[maybe_unused]] int made =
+      std::system((std::string("mkdir -p ") + paths::kLogDirectory).c_str());
+  umask(callerMask);
+  if (existed) return;
+  const int fd = open(paths::kLogDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, 0755);
+  close(fd);
+}
+
+// Only a folder that no one but the program's own user can change is safe to write as root.
+std::string LogFolderProblem() {
+  struct stat st;
+  if (lstat(paths::kLogDirectory, &st) != 0)
+    return std::string("cannot be examined: ") + std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "not a folder";
+  if (st.st_uid != geteuid())
+    return geteuid() == 0 ? "not owned by root" : "not owned by the user running the program";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by group or others";
+  return "";
 }
 
 }  // namespace
 
 ComponentLog::ComponentLog() : path_(paths::kLogFile) {
+  MakeLogFolder();
+  folderProblem_ = LogFolderProblem();
   // Failures show on the first write, which cannot open the file.
-  [[maybe_unused]] int made =
-      std::system((std::string("mkdir -p ") + paths::kLogDirectory).c_str());
-  [[maybe_unused]] int touched = std::system((std::string("touch ") + paths::kLogFile).c_str());
+  if (folderProblem_.empty()) {
+    const int fd = OpenForAppend(path_);
+    if (fd >= 0) close(fd);
+  }
+}
+
+// Every write is bytes: wide text is converted first, so the console's C stream never changes
+// orientation (mixing narrow and wide writes on it would drop some of them).
+void ComponentLog::Emit(const std::string& bytes) {
+  if (!consoleOff) std::cout << bytes << std::flush;
+  bool reached = false;
+  if (folderProblem_.empty()) {
+    const int fd = OpenForAppend(path_);
+    if (fd >= 0) {
+      reached = WriteAll(fd, bytes);
+      reached = close(fd) == 0 && reached;
+    }
+  }
+  lastWriteReached_ = reached;
+  // Shown even in silent mode: the log is the record of the run, and the caller goes on.
+  if (!reached) std::cout << "ERROR : Unable to write to log file" << std::endl;
+}
+
+bool ComponentLog::CanAppend() const {
+  if (!lastWriteReached_ || !folderProblem_.empty()) return false;
+  const int fd = OpenForAppend(path_);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 ComponentLog& ComponentLog::Write(const std::string& text) {
-  Emit(*this, path_, text);
+  Emit(text);
   return *this;
 }
 
 ComponentLog& ComponentLog::Write(const std::wstring& text) {
-  Emit(*this, path_, ToMultibyte(text));
+  Emit(ToMultibyte(text));
   return *this;
 }
 
 ComponentLog& ComponentLog::Write(std::int32_t value) {
-  Emit(*this, path_, std::to_string(value));
+  Emit(std::to_string(value));
   return *this;
 }

@@ -1,6 +1,8 @@
 // Every message of a component: echoed to the console unless silenced, and appended to the
 // component log file, which is opened and closed for each write so that vendor tools writing
-// the same file between two messages land between them.
+// the same file between two messages land between them. The program runs as root, so the log
+// folder is checked before anything is written into it, and the file is never reached through
+// a link or used when it is anything but a regular file.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,16 @@ class ComponentLog {
   bool consoleOff = false;
   const std::string& Path() const { return path_; }
 
+  // Why the log folder must not be written into ("a symbolic link", ...), or empty when it is
+  // safe. Found once, at construction.
+  const std::string& FolderProblem() const { return folderProblem_; }
+  // True when the last write reached the file and the file can still be opened for appending.
+  bool CanAppend() const;
+
  private:
+  void Emit(const std::string& bytes);
+
   std::string path_;
+  std::string folderProblem_;
+  bool lastWriteReached_ = true;
 };

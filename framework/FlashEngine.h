@@ -14,6 +14,7 @@ struct FlashToolResult {
 };
 
 // Logs "Executing flash engine: " shownCommand, runs prepareCommand (when given; its result
-// is ignored) and then command with system(), logs "Flash Engine exit code: " and the code.
+// is ignored) and then command through /bin/sh in a process group of its own, logs "Flash Engine
+// exit code: " and the code. The deferred signals of a flash are in force throughout.
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command, const std::string& prepareCommand = "");

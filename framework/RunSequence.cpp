@@ -3,16 +3,44 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "framework/CBaseCmp.h"
+#include "framework/DeferredSignals.h"
 #include "framework/OsDetection.h"
 #include "framework/ReferenceReader.h"
+#include "framework/RunLock.h"
+#include "framework/SystemPaths.h"
 
 namespace {
 
 bool IsOneOf(const char* argument, std::initializer_list<const char*> words) {
   for (const char* word : words)
     if (std::strcmp(argument, word) == 0) return true;
+  return false;
+}
+
+// Nothing may be unpacked, queried or flashed while the log folder is unsafe or another run is
+// going on; false ends the run with 7.
+bool MayRun(ComponentLog& log) {
+  if (!log.FolderProblem().empty()) {
+    // Not even this line goes into the folder; shown even in silent mode.
+    std::cout << "ERROR! : The log folder " << paths::kLogDirectory << " is unsafe ("
+              << log.FolderProblem() << "), so nothing was done." << std::endl;
+    return false;
+  }
+  std::string reason;
+  switch (AcquireRunLock(reason)) {
+    case RunLockState::Held:
+      return true;
+    case RunLockState::Busy:
+      log.Write("ERROR! : Another run of this component is in progress, so nothing was done.\n");
+      return false;
+    case RunLockState::Failed:
+      log.Write(std::string("ERROR! : Unable to lock ") + paths::kRunLockFile + " (" + reason +
+                "), so nothing was done.\n");
+      return false;
+  }
   return false;
 }
 
@@ -55,6 +83,7 @@ void PrintUsage() {
 
 int Run(CBaseCmp& component) {
   ComponentLog& log = component.log;
+  if (!MayRun(log)) return 7;
   log.Write("---------------------------------------------------\n");
   log.Write("Loading references...");
   if (!LoadReference(component.reference)) {
@@ -83,6 +112,14 @@ int Run(CBaseCmp& component) {
     log.Write("ERROR! : No supported hardware was found.\n");
     return 4;
   }
+  // A flash must leave its record: without a log that takes it, no flash tool is started.
+  if (!log.CanAppend()) {
+    std::cout << "ERROR! : The component log " << paths::kLogFile
+              << " cannot be written, so no flash was started." << std::endl;
+    return 7;
+  }
+  // From here to its result the flash is not cut short by a signal to the program.
+  DeferredSignals deferred;
   log.Write("Performing flash -- DO NOT INTERRUPT!\n");
   const int code = component.Flash();
   log.Write("Flash complete [").Write(static_cast<std::int32_t>(code)).Write("]\n");

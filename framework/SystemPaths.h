@@ -6,7 +6,13 @@ namespace paths {
 
 inline constexpr char kLogDirectory[] = "/var/zrk";
 inline constexpr char kLogFile[] = "/var/zrk/Component.log";
+// Held by one run at a time; it lives in the checked log folder so that every run meets it.
+inline constexpr char kRunLockFile[] = "/var/zrk/fchba-update.lock";
 inline constexpr char kReferenceFile[] = "reference.xml";  // in the working directory
+
+// Where the commands the program runs are looked up, whatever PATH its caller had.
+inline constexpr char kCommandPath[] =
+    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 inline constexpr char kRedHatRelease[] = "/etc/redhat-release";
 inline constexpr char kSuseRelease[] = "/etc/SuSE-release";

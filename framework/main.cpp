@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "framework/ProcessSetup.h"
 #include "framework/RunSequence.h"
 #include "vendors/emulex/EmulexComponent.h"
 
 int main(int argc, char** argv) {
+  PrepareProcess();
   int exitCode;
   {
     EmulexComp::CComponent component;

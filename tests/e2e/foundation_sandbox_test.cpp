@@ -141,8 +141,9 @@ TEST_F(FoundationTest, AGoodReferenceFileLeadsToDiscovery) {
 
 TEST_F(FoundationTest, AnUnwritableLogIsReportedOnEveryWriteAndTheRunGoesOn) {
   std::filesystem::create_directories("/var/zrk");
-  auto mount =
-      testsupport::RunProcess({"mount", "-t", "tmpfs", "-o", "ro", "fchba-ro", "/var/zrk"});
+  // 0755: a folder that others could write is refused before any write.
+  auto mount = testsupport::RunProcess(
+      {"mount", "-t", "tmpfs", "-o", "ro,mode=0755", "fchba-ro", "/var/zrk"});
   ASSERT_EQ(mount.exitCode, 0) << mount.err;
 
   const auto loud = Run({});
