@@ -1,0 +1,100 @@
+// Runs started together in one package would unpack the kit over each other and flash the same
+// adapters twice: only one run at a time gets past its start, and a flash tool keeps the others
+// out for as long as it runs, even when the run that started it was killed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/background_run.h"
+#include "tests/e2e/emulex_package.h"
+
+namespace e2e {
+namespace {
+
+const std::string kBusy =
+    "ERROR! : Another run of this component is in progress, so nothing was done.\n";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// True once no process holds the run lock any more.
+bool LockIsFree() {
+  const int fd = open(paths::kRunLockFile, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+class OneRunAtATime : public EmulexPackage {
+ protected:
+  void SetUp() override {
+    EmulexPackage::SetUp();
+    fakes::EmulexKit kit;
+    kit.query = kLpe12002Line;
+    kit.out = "kit: flashing\n";
+    kit.sleepSeconds = 3;
+    Prepare({kLpe12002}, kit);
+  }
+
+  bool KitFlashing() const { return KitCalls().find("/update") != std::string::npos; }
+};
+
+TEST_F(OneRunAtATime, OfEightRunsStartedTogetherOneFlashesAndSevenStopAtOnce) {
+  std::vector<std::unique_ptr<BackgroundRun>> runs;
+  for (int i = 0; i < 8; ++i)
+    runs.push_back(std::make_unique<BackgroundRun>(
+        std::vector<std::string>{testsupport::ProgramPath()}, package_.path()));
+
+  int flashed = 0, refused = 0;
+  for (auto& run : runs) {
+    const auto result = run->Wait();
+    if (result.exitCode == 1) {
+      ++flashed;
+      EXPECT_NE(result.out.find("Flash complete [1]\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(result.exitCode, 7) << result.out << result.err;
+      EXPECT_EQ(result.out, kBusy) << "nothing unpacked, queried or flashed";
+      ++refused;
+    }
+  }
+  EXPECT_EQ(flashed, 1);
+  EXPECT_EQ(refused, 7);
+  EXPECT_EQ(KitCalls(), "/q\n/update\n");
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, kBusy), 7u);
+  EXPECT_EQ(Count(log, testsupport::kRunSeparator), 1u);
+}
+
+TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
+  {
+    BackgroundRun first({testsupport::ProgramPath()}, package_.path());
+    ASSERT_TRUE(WaitUntil([&] { return KitFlashing(); }));
+    ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
+    EXPECT_EQ(first.Wait().termSignal, SIGKILL);
+  }
+
+  const auto second = Run();
+  EXPECT_EQ(second.exitCode, 7);
+  EXPECT_EQ(second.out, kBusy);
+  EXPECT_EQ(KitCalls(), "/q\n/update\n");
+
+  // The orphaned kit goes on to its end, and then the lock is free for the next run.
+  ASSERT_TRUE(WaitUntil(LockIsFree));
+  EXPECT_NE(Log().find("kit: flashing\n"), std::string::npos);
+  const auto third = Run();
+  EXPECT_EQ(third.exitCode, 1);
+  EXPECT_EQ(KitCalls(), "/q\n/update\n/q\n/update\n");
+}
+
+}  // namespace
+}  // namespace e2e
