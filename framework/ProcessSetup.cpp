@@ -27,6 +27,9 @@ void PrepareProcess() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGPIPE, &action, nullptr);
   sigaction(SIGXFSZ, &action, nullptr);
+  // The program waits for every command it starts and reads its exit code; a caller's ignored
+  // SIGCHLD would have the children reaped unseen.
+  signal(SIGCHLD, SIG_DFL);
 
   // Deployment tools read the console through a pipe: a message held in a buffer would arrive
   // only at exit, or never when the program is killed.

@@ -41,6 +41,15 @@ RunLockState AcquireRunLock(std::string& reason) {
     reason = std::strerror(error);
     return RunLockState::Failed;
   }
+  // Above the standard descriptors, which a child's set-up replaces, even when the program was
+  // started with one of them closed.
+  if (fd <= 2) {
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (high >= 0) {
+      close(fd);
+      fd = high;
+    }
+  }
   g_lock = fd;
   return RunLockState::Held;
 }

@@ -46,10 +46,13 @@ TEST_F(FlashEngineTest, TheToolRunsInAProcessGroupOfItsOwnWithNoInput) {
   EXPECT_NE(said.find("/dev/null"), std::string::npos) << said;
 }
 
-// The tool holds the run lock as long as it lives; the program's other descriptors stay shut.
+// The tool holds the run lock as long as it lives, also when the program was started without
+// standard input (the lock must not land on descriptor 0, which the tool gets as /dev/null).
 TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndTheDefaultSignals) {
+  close(0);
   std::string reason;
   ASSERT_EQ(AcquireRunLock(reason), RunLockState::Held) << reason;
+  EXPECT_GT(RunLockDescriptor(), 2);
   signal(SIGPIPE, SIG_IGN);
   const std::string fd = std::to_string(RunLockDescriptor());
   const std::string said =

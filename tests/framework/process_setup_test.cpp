@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,13 +25,22 @@ unsigned long long Bit(int signal) {
 }
 
 // Even when the program's caller ignored them, a command the program starts gets SIGPIPE and
-// SIGXFSZ back at their defaults, and finds its tools on the fixed PATH.
+// SIGXFSZ back at their defaults, finds its tools on the fixed PATH, and its exit code can be
+// waited for.
 TEST(PrepareProcess, CommandsGetDefaultSignalsAndTheFixedPath) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGCHLD, SIG_IGN);
   setenv("PATH", "/nonexistent:/usr/bin:/bin", 1);
 
   PrepareProcess();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(3);
+  int exited = 0;
+  ASSERT_EQ(waitpid(child, &exited, 0), child) << "an ignored SIGCHLD reaps children unseen";
+  EXPECT_EQ(WEXITSTATUS(exited), 3);
 
   EXPECT_EQ(std::string(std::getenv("PATH")), paths::kCommandPath);
   const std::string status = RunCommand("cat /proc/self/status");
