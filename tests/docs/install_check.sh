@@ -1,23 +1,17 @@
 #!/bin/sh
-# cmake --install into a staging folder installs the program, its man page and the format
-# documents, nothing else, and the installed program answers /h.
-#   install_check.sh BUILD_DIR SANDBOX CMAKE
+# cmake --install into a staging folder installs exactly the files of FILE_LIST (the programs,
+# the man page, the format documents, copyright and changelog), and the installed program
+# answers /h.
+#   install_check.sh BUILD_DIR SANDBOX CMAKE FILE_LIST
 set -eu
-build=$1 sandbox=$2 cmake=$3
+build=$1 sandbox=$2 cmake=$3 files=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
 
 "$cmake" --install "$build" --prefix "$stage/usr" >/dev/null
 (cd "$stage" && find . -type f | sort) >"$work/files"
-cat >"$work/expected" <<'FILES'
-./usr/bin/fchba-update
-./usr/share/doc/fchba-update/reference-file.md
-./usr/share/doc/fchba-update/reference.xsd
-./usr/share/doc/fchba-update/report.md
-./usr/share/doc/fchba-update/report.xsd
-./usr/share/man/man8/fchba-update.8
-FILES
+sed 's|^|./usr/|' "$files" | sort >"$work/expected"
 diff -u "$work/expected" "$work/files"
 [ -x "$stage/usr/bin/fchba-update" ] || { echo "the installed program is not executable"; exit 1; }
 
