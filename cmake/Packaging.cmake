@@ -4,8 +4,10 @@
 #   cpack --config build/CPackConfig.cmake        fchba-update_VERSION_ARCH.deb with
 #                                                 fchba-update-dbgsym_VERSION_ARCH.ddeb, and
 #                                                 fchba-update-VERSION-RELEASE.ARCH.rpm
-# Both packages hold exactly what the install() rules install, so a new program needs only its
-# own install(TARGETS ... RUNTIME DESTINATION bin) line (and, for lintian, a man page).
+# Both packages hold exactly what the install() rules install: a new program gets into them by
+# its own install(TARGETS ... RUNTIME DESTINATION bin) line. lintian also wants a man page for
+# it (docs/NAME.8 with a fchba_man_page(NAME.8) line below), and the package checks a line for
+# each new file in tests/docs/package-files.txt.
 include(GNUInstallDirs)
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
@@ -22,9 +24,17 @@ function(fchba_gzip target src out)
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()
 
-fchba_gzip(fchba_man_page ${PROJECT_SOURCE_DIR}/docs/fchba-update.8 ${packaging_out}/fchba-update.8.gz)
+# Installs docs/PAGE (for example fchba-update.8) gzipped into its section's folder. lintian
+# wants a man page for every program in /usr/bin.
+function(fchba_man_page page)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  string(MAKE_C_IDENTIFIER "fchba_man_${page}" target)
+  fchba_gzip(${target} ${PROJECT_SOURCE_DIR}/docs/${page} ${packaging_out}/${page}.gz)
+  install(FILES ${packaging_out}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+fchba_man_page(fchba-update.8)
 fchba_gzip(fchba_changelog ${packaging}/changelog ${packaging_out}/changelog.gz)
-install(FILES ${packaging_out}/fchba-update.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/report.md ${PROJECT_SOURCE_DIR}/docs/report.xsd
               ${PROJECT_SOURCE_DIR}/docs/reference-file.md ${PROJECT_SOURCE_DIR}/docs/reference.xsd
               ${packaging}/copyright ${packaging_out}/changelog.gz
