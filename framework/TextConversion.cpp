@@ -3,14 +3,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
-#include <vector>
 
 std::wstring ToWide(const std::string& text) {
   // The text is taken up to its first NUL, as the platform conversion sees it.
-  std::vector<wchar_t> buffer(text.size() + 1, L'\0');
+  // The wide string's own terminator ends the buffer: with a vector of size + 1, GCC's
+  // fortified mbstowcs warns of a null destination.
+  std::wstring buffer(text.size(), L'\0');
   // On an invalid sequence the characters before it are already in the buffer.
-  std::mbstowcs(buffer.data(), text.c_str(), text.size());
-  return std::wstring(buffer.data());
+  std::mbstowcs(buffer.data(), text.c_str(), buffer.size());
+  return std::wstring(buffer.c_str());
 }
 
 std::wstring WidenBytes(const std::string& text) {
