@@ -20,6 +20,7 @@ template <class CharT>
 int BasicMatcher<CharT>::run(int pos) {
   state_.beginOperation();
   int r = pattern_->head_->match(state_, pos);
+  exhausted_ = state_.aborted;
   if (state_.aborted) {
     clearGroupState();
     state_.starts[0] = state_.ends[0] = -1;
@@ -50,8 +51,9 @@ template <class CharT>
 bool BasicMatcher<CharT>::findNext() {
   if (!matched_) return findFirst();
   int s = state_.starts[0], e = state_.ends[0];
-  if (e < 0) return false;  // the previous search failed
-  if (s == e) ++e;          // do not find the same empty match again
+  if (e < 0) return false;  // the previous search failed, and why stays readable
+  exhausted_ = false;
+  if (s == e) ++e;  // do not find the same empty match again
   state_.flags = 0;
   clearGroupState();
   state_.starts[0] = e;
@@ -125,6 +127,7 @@ template <class CharT>
 void BasicMatcher<CharT>::rewind() {
   clearGroupState();
   matched_ = false;
+  exhausted_ = false;
 }
 
 template <class CharT>

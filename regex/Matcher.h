@@ -26,6 +26,9 @@ class BasicMatcher {
   const String& inputText() const;
   unsigned long modeFlags() const;
   void clearGroupState();
+  // True when the last matchWhole, findFirst or findNext (or the last search of
+  // collectMatches) gave up on a budget: its "no match" is then not an answer about the input.
+  bool budgetExhausted() const { return exhausted_; }
 
   ~BasicMatcher();
 
@@ -45,6 +48,7 @@ class BasicMatcher {
   String input_;
   MatchState<CharT> state_;
   bool matched_ = false;
+  bool exhausted_ = false;
 };
 
 using Matcher = BasicMatcher<char>;

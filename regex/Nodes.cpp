@@ -77,6 +77,7 @@ int BasicNFANode<CharT>::run(State& m, int pos, int limit, int& w) const {
   if (t <= pos) return t == pos ? 1 : 0;
   w = t - pos;
   for (n = 1, pos = t; n < limit && advance(m, pos) == pos + w; ++n) pos += w;
+  m.stepsLeft -= n;
   return n;
 }
 
@@ -86,6 +87,7 @@ int BasicNFACharNode<CharT>::run(State& m, int pos, int limit, int& w) const {
   int end = m.len - pos < limit ? m.len : pos + limit;
   int p = pos;
   while (p < end && m.input[p] == ch) ++p;
+  m.stepsLeft -= p - pos;
   return p - pos;
 }
 
@@ -104,13 +106,17 @@ template <class CharT>
 int BasicNFAClassNode<CharT>::run(State& m, int pos, int limit, int& w) const {
   w = 1;
   int end = m.len - pos < limit ? m.len : pos + limit;
-  if (inv && vals.empty()) return end - pos;  // "." with DotAll
+  if (inv && vals.empty()) {  // "." with DotAll: every character, no scan
+    --m.stepsLeft;
+    return end - pos;
+  }
   int p = pos;
   if (this->kind == NodeKind::CIClass) {
     while (p < end && vals.contains(RegexTraits<CharT>::fold(m.input[p])) != inv) ++p;
   } else {
     while (p < end && vals.contains(m.input[p]) != inv) ++p;
   }
+  m.stepsLeft -= p - pos;
   return p - pos;
 }
 

@@ -67,7 +67,8 @@ class BasicNFANode {
   // True for atoms, whose every occurrence at a position has the same width and no choices.
   virtual bool fixedWidth() const { return false; }
   // For atoms: how many occurrences follow one another from pos (at most limit), each of
-  // width w, which is set when at least one occurs.
+  // width w, which is set when at least one occurs. Charges the step budget for the scan it
+  // made, so a run that needs no scan costs one step.
   virtual int run(State& m, int pos, int limit, int& w) const;
 
   BasicNFANode* next = nullptr;

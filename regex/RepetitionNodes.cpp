@@ -32,7 +32,6 @@ int BasicNFAQuantifierNode<CharT>::matchMinimum(State& m, int pos) const {
   if (inner->fixedWidth()) {
     int w = 0;
     int n = inner->run(m, pos, min, w);
-    m.stepsLeft -= n;
     if (n > 0 && w == 0) return pos;  // an empty repetition satisfies the rest
     return n < min ? -1 : pos + n * w;
   }
@@ -62,25 +61,33 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
     int k = 0, w = 0;
     if (done < this->max) {
       k = in->run(m, pos, this->max - done, w);
-      m.stepsLeft -= k;
       if (w == 0) k = 0;
     }
     // Positions where the continuation is known to fail in this operation are passed over.
     int* known = this->memoSlot >= 0 && w == 1 ? m.failMemo + 2 * this->memoSlot : nullptr;
     for (int j = k; j >= 0; --j) {
       int q = pos + j * w;
+      // The memo first: the filter's reverse scan would otherwise cross the whole known range
+      // again on every backtrack into this repetition.
+      if (known && q >= known[0] && q <= known[1]) {
+        j = known[0] - pos;
+        continue;
+      }
       if (this->hasFilter) {
         if (w == 1) {
-          q = RegexTraits<CharT>::findLast(m.input, pos, std::min(q, m.len - 1), this->filter);
-          if (q < 0) break;
+          // The scan stops at the known range, which the next round passes over.
+          int lo = known && known[1] >= pos && known[1] < q ? known[1] + 1 : pos;
+          int f = RegexTraits<CharT>::findLast(m.input, lo, std::min(q, m.len - 1), this->filter);
+          if (f < 0) {
+            if (lo == pos) break;
+            j = lo - pos;
+            continue;
+          }
+          q = f;
           j = q - pos;
         } else if (!this->mayContinueAt(m, q)) {
           continue;
         }
-      }
-      if (known && q >= known[0] && q <= known[1]) {
-        j = known[0] - pos;
-        continue;
       }
       int x = this->proceed(m, q);
       if (x >= 0 || m.aborted) return x;
@@ -135,7 +142,6 @@ int BasicNFAPossessiveQuantifierNode<CharT>::match(State& m, int pos) const {
     if (this->inner->fixedWidth()) {
       int w = 0;
       int n = this->inner->run(m, cur, this->max - this->min, w);
-      m.stepsLeft -= n;
       cur += n * w;
     } else {
       for (int i = this->min; i < this->max; ++i) {

@@ -168,19 +168,90 @@ TYPED_TEST(Budget, MatcherIsCleanAfterABudgetRanOut) {
             (std::vector<typename TestFixture::S>{this->T("ab"), this->T("b")}));
 }
 
-// Lines of a few KB are real tool output: they match, with the groups the pattern defines.
+// Tool lines match, with the groups the pattern defines, up to 2 MB within the default
+// budgets: a run of "." costs one step however long, and every backtrack into a repetition
+// passes over what is known to fail without scanning it again.
 TYPED_TEST(Budget, LongKitLinesMatchExactly) {
   auto p = MustCompile<TypeParam>(kKit, Pattern::DotAll);
   ASSERT_TRUE(p);
-  for (size_t bytes : {2048u, 4096u, 8192u}) {
+  for (size_t bytes : {size_t{2048}, size_t{65536}, 200 * size_t{1024}, 2 * kMegabyte}) {
     SCOPED_TRACE(bytes);
     std::string model;
     auto m = p->newMatcher(this->T(this->KitLine(bytes, false, &model)));
     ASSERT_TRUE(this->Timed("kit line", [&] { return m->matchWhole(); }));
+    EXPECT_FALSE(m->budgetExhausted());
     std::vector<std::string> groups;
     for (const auto& g : m->groupTexts(false)) groups.push_back(Bytes(g));
     EXPECT_EQ(groups, (std::vector<std::string>{model, "F100", "10DF", "3281", "103C", "2.01A12",
                                                 "5.12a2"}));
+    m->assignInput(this->T(this->KitLine(bytes, true)));
+    EXPECT_FALSE(this->Timed("reordered kit line", [&] { return m->matchWhole(); }));
+    EXPECT_FALSE(m->budgetExhausted()) << "a real non-match";
+  }
+}
+
+TYPED_TEST(Budget, LongQueryToolLinesMatchExactly) {
+  // Padding with colons, and with the ": " that ends a label only where named.
+  std::string colons, labels;
+  while (colons.size() < 2 * kMegabyte) colons += ", Attr=10:00:00:00:c9:a1:b2:c3";
+  while (labels.size() < 2 * kMegabyte) labels += ", Attr: 10:00:00:00:c9:a1:b2:c3";
+  struct Case {
+    const char* pattern;
+    std::string line, group;
+  };
+  const Case cases[] = {
+      {"HBA Instance.*: (.+).*", "HBA Instance" + labels + ": 0 (QLE2562)", "0 (QLE2562)"},
+      {"HBA Instance.*: (.+).*", "HBA Instance: 0" + colons, "0" + colons},
+      {"Flash Image.*: (.+).*", "Flash Image Version: FCode: 3.15" + labels,
+       "10:00:00:00:c9:a1:b2:c3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto p = MustCompile<TypeParam>(c.pattern, Pattern::DotAll);
+    ASSERT_TRUE(p);
+    auto m = p->newMatcher(this->T(c.line));
+    ASSERT_TRUE(this->Timed("line", [&] { return m->matchWhole(); }));
+    EXPECT_FALSE(m->budgetExhausted());
+    EXPECT_TRUE(Bytes(m->groupText(1)) == c.group);
+  }
+}
+
+// The matcher tells a budget that ran out from a real "no match", for the operation it ran
+// last; the next operation that answers clears it.
+TYPED_TEST(Budget, BudgetQueryTellsGivingUpFromNoMatch) {
+  struct Case {
+    const char* pattern;
+    std::string subject;
+    bool exhausted;
+  };
+  const Case cases[] = {
+      {"(x+x+)+y", std::string(40, 'x') + "zy", true},
+      {"((?:x|y))*x", std::string(kMegabyte, 'x'), true},  // the stack budget
+      {"(x+x+)+y", std::string(40, 'x'), false},  // no "y" at all: rejected without a search
+      {"(x+x+)+y", std::string(40, 'x') + "y", false},
+      {kKit, this->KitLine(20480, true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto p = MustCompile<TypeParam>(c.pattern, Pattern::DotAll);
+    ASSERT_TRUE(p);
+    auto m = p->newMatcher(this->T(c.subject));
+    EXPECT_FALSE(m->budgetExhausted()) << "before any operation";
+    bool whole = this->Timed("matchWhole", [&] { return m->matchWhole(); });
+    EXPECT_EQ(m->budgetExhausted(), c.exhausted) << "matchWhole";
+    if (c.exhausted) {
+      EXPECT_FALSE(whole);
+    }
+    (void)this->Timed("findFirst", [&] { return m->findFirst(); });
+    EXPECT_EQ(m->budgetExhausted(), c.exhausted) << "findFirst";
+    (void)this->Timed("findNext", [&] { return m->findNext(); });
+    EXPECT_EQ(m->budgetExhausted(), c.exhausted) << "findNext after it";
+    (void)this->Timed("collectMatches", [&] { return m->collectMatches(); });
+    EXPECT_EQ(m->budgetExhausted(), c.exhausted) << "collectMatches";
+    m->assignInput(this->T("xxy"));
+    EXPECT_FALSE(m->budgetExhausted()) << "new input";
+    (void)m->matchWhole();
+    EXPECT_FALSE(m->budgetExhausted()) << "short input";
   }
 }
 
