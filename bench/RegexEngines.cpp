@@ -60,6 +60,13 @@ class OwnRunner : public Runner {
     out.resize(patterns_.size());
     for (size_t k = 0; k < patterns_.size(); ++k) {
       std::unique_ptr<BasicMatcher<C>> m = patterns_[k]->newMatcher(subjects_[index]);
+      if (w_.count) {
+        long n = 0;
+        while (m->findNext()) ++n;
+        if (m->budgetExhausted()) return false;
+        out[k] = std::vector<std::string>{std::to_string(n)};
+        continue;
+      }
       if (!m->matchWhole()) {
         out[k].reset();
         continue;
@@ -142,6 +149,10 @@ class IteratorRunner : public Runner {
       }
       out.resize(res_.size());
       for (size_t k = 0; k < res_.size(); ++k) {
+        if (w_.count) {
+          out[k] = std::vector<std::string>{std::to_string(Lib::Count(subjects_[index], res_[k]))};
+          continue;
+        }
         typename Lib::template Results<C> m;
         if (!Lib::Match(subjects_[index], m, res_[k])) {
           out[k].reset();
@@ -195,6 +206,10 @@ struct StdLib {
   static bool Match(const S& s, M& m, const R& re) {
     return std::regex_match(s, m, re);
   }
+  template <class S, class R>
+  static long Count(const S& s, const R& re) {
+    return std::distance(std::regex_iterator(s.begin(), s.end(), re), {});
+  }
 };
 using StdEngine = IteratorEngine<StdLib>;
 
@@ -215,6 +230,11 @@ struct BoostLib {
   static bool Match(const S& s, M& m, const R& re) {
     return boost::regex_match(s, m, re);
   }
+  template <class S, class R>
+  static long Count(const S& s, const R& re) {
+    using It = boost::regex_iterator<typename S::const_iterator>;
+    return std::distance(It(s.begin(), s.end(), re), It());
+  }
 };
 using BoostEngine = IteratorEngine<BoostLib>;
 #endif
@@ -231,9 +251,9 @@ struct Pcre8 {
     return pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(p.data()), p.size(), opts, err, off,
                            nullptr);
   }
-  static int Match(const Code* c, const std::basic_string<C>& s, uint32_t opts, Data* d,
-                   Context* x) {
-    return pcre2_match_8(c, reinterpret_cast<PCRE2_SPTR8>(s.data()), s.size(), 0, opts, d, x);
+  static int Match(const Code* c, const std::basic_string<C>& s, size_t from, uint32_t opts,
+                   Data* d, Context* x) {
+    return pcre2_match_8(c, reinterpret_cast<PCRE2_SPTR8>(s.data()), s.size(), from, opts, d, x);
   }
   static int Jit(Code* c) { return pcre2_jit_compile_8(c, PCRE2_JIT_COMPLETE); }
   static void Free(Code* c) { pcre2_code_free_8(c); }
@@ -259,8 +279,9 @@ struct Pcre32 {
     return pcre2_compile_32(reinterpret_cast<PCRE2_SPTR32>(p.data()), p.size(), opts, err, off,
                             nullptr);
   }
-  static int Match(const Code* c, const std::wstring& s, uint32_t opts, Data* d, Context* x) {
-    return pcre2_match_32(c, reinterpret_cast<PCRE2_SPTR32>(s.data()), s.size(), 0, opts, d, x);
+  static int Match(const Code* c, const std::wstring& s, size_t from, uint32_t opts, Data* d,
+                   Context* x) {
+    return pcre2_match_32(c, reinterpret_cast<PCRE2_SPTR32>(s.data()), s.size(), from, opts, d, x);
   }
   static int Jit(Code* c) { return pcre2_jit_compile_32(c, PCRE2_JIT_COMPLETE); }
   static void Free(Code* c) { pcre2_code_free_32(c); }
@@ -283,7 +304,7 @@ class PcreRunner : public Runner {
  public:
   using S = std::basic_string<typename L::C>;
   PcreRunner(const Workload& w, bool jit) : w_(w), jit_(jit) {
-    opts_ = PCRE2_ANCHORED | PCRE2_ENDANCHORED | (w.dotAll ? PCRE2_DOTALL : 0) |
+    opts_ = (w.count ? 0 : PCRE2_ANCHORED | PCRE2_ENDANCHORED) | (w.dotAll ? PCRE2_DOTALL : 0) |
             (w.multiLine ? PCRE2_MULTILINE : 0);
     context_ = L::NewContext();
     if (jit) {
@@ -329,8 +350,23 @@ class PcreRunner : public Runner {
     }
     out.resize(codes_.size());
     const S& subject = subjects_[index];
+    const uint32_t mode = jit_ ? 0 : PCRE2_NO_JIT;
     for (size_t k = 0; k < codes_.size(); ++k) {
-      int rc = L::Match(codes_[k], subject, jit_ ? 0 : PCRE2_NO_JIT, data_[k], context_);
+      if (w_.count) {
+        long n = 0;
+        size_t from = 0;
+        int rc;
+        while ((rc = L::Match(codes_[k], subject, from, mode, data_[k], context_)) > 0) {
+          ++n;
+          PCRE2_SIZE* ov = L::Ovector(data_[k]);
+          from = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+          if (from > subject.size()) break;
+        }
+        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) return false;
+        out[k] = std::vector<std::string>{std::to_string(n)};
+        continue;
+      }
+      int rc = L::Match(codes_[k], subject, 0, mode, data_[k], context_);
       if (rc == PCRE2_ERROR_NOMATCH) {
         out[k].reset();
         continue;
@@ -405,6 +441,13 @@ class Re2Runner : public Runner {
     }
     out.resize(res_.size());
     for (size_t k = 0; k < res_.size(); ++k) {
+      if (w_.count) {
+        re2::StringPiece in(w_.subjects[index]);
+        long n = 0;
+        while (RE2::FindAndConsume(&in, *res_[k])) ++n;
+        out[k] = std::vector<std::string>{std::to_string(n)};
+        continue;
+      }
       int n = res_[k]->NumberOfCapturingGroups();
       std::vector<std::string> groups(n);
       std::vector<RE2::Arg> args(n);

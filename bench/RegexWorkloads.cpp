@@ -1,5 +1,6 @@
 #include "bench/RegexWorkloads.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace regexbench {
@@ -40,14 +41,16 @@ std::string KitLine(size_t bytes, bool reordered, std::string* model) {
   return head + inner + ids + tail + after;
 }
 
-Workload Kit(const std::string& name, size_t bytes, bool reordered) {
+Workload Kit(const std::string& name, size_t bytes, bool reordered, bool wide = false) {
   Workload w;
   w.name = name;
+  w.wide = wide;
   w.matching = !reordered;
   std::string model;
   w.subjects = {KitLine(bytes, reordered, &model)};
-  w.description = std::string(reordered ? "kit line, fields reordered (no match), "
-                                        : "kit line, matchWhole + 7 groups, ") +
+  w.description = std::string(wide ? "wide, " : "") +
+                  (reordered ? "kit line, fields reordered (no match), "
+                             : "kit line, matchWhole + 7 groups, ") +
                   std::to_string(w.subjects[0].size()) + " B";
   w.patterns = {kKitPattern};
   if (reordered)
@@ -111,6 +114,75 @@ Workload VersionParts() {
   return w;
 }
 
+// Generated prose of about `bytes` bytes with e-mail addresses, URIs and IPv4 addresses among
+// its words, and near misses of each (a lone "@", version numbers with one or two dots, a
+// scheme without "//"). Every kind of match stands between spaces, so the counts are known by
+// construction. A fixed generator keeps the text the same for every run and every engine.
+struct GenericText {
+  std::string text;
+  int emails = 0, uris = 0, ipv4s = 0;
+};
+
+GenericText Generic(size_t bytes) {
+  static const char* const words[] = {
+      "adapter", "firmware", "the",   "port", "of",  "update", "version", "boot", "kit",   "and",
+      "fabric",  "link",     "speed", "Node", "WWN", "status", "online",  "to",   "reset", "image"};
+  static const char* const hosts[] = {"example.com", "storage.example.org", "san-01.lab.net",
+                                      "mail.vendor.example"};
+  uint32_t seed = 20261218;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  GenericText g;
+  char buf[128];
+  while (g.text.size() < bytes) {
+    uint32_t k = next(100);
+    if (k < 3) {
+      std::snprintf(buf, sizeof buf, "%s.%u@%s", words[next(20)], next(1000), hosts[next(4)]);
+      ++g.emails;
+    } else if (k < 5) {
+      std::snprintf(buf, sizeof buf, "https://%s/fw/%s-%u.bin?rev=%u#part%u", hosts[next(4)],
+                    words[next(20)], next(100), next(50), next(9));
+      ++g.uris;
+    } else if (k < 7) {
+      std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", next(256), next(256), next(256), next(256));
+      ++g.ipv4s;
+    } else if (k < 9) {
+      std::snprintf(buf, sizeof buf, "%u.%u%s", next(20), next(100), k == 7 ? ".4" : "");
+    } else if (k < 10) {
+      std::snprintf(buf, sizeof buf, "%s @ %s: mailto:%s", words[next(20)], words[next(20)],
+                    words[next(20)]);
+    } else {
+      std::snprintf(buf, sizeof buf, "%s", words[next(20)]);
+    }
+    g.text += buf;
+    g.text += next(12) ? " " : ".\n";
+  }
+  return g;
+}
+
+const char kEmailPattern[] = "[\\w.+\\-]+@[\\w.\\-]+\\.[\\w.\\-]+";
+const char kUriPattern[] =
+    "[a-zA-Z][a-zA-Z0-9+.\\-]*://[^\\s/?#]+[^\\s?#]*(?:\\?[^\\s#]*)?(?:#\\S*)?";
+const char kIpv4Pattern[] =
+    "(?:(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)";
+
+Workload Count(const std::string& name, const std::string& what, const char* pattern,
+               const GenericText& g, int expected, bool wide) {
+  Workload w;
+  w.name = name;
+  w.description = std::string(wide ? "wide, " : "") + "count " + what + " in " +
+                  std::to_string(g.text.size() / 1024) + " KB of generated text";
+  w.count = true;
+  w.wide = wide;
+  w.dotAll = false;
+  w.patterns = {pattern};
+  w.subjects = {g.text};
+  w.expected = {{std::vector<std::string>{std::to_string(expected)}}};
+  return w;
+}
+
 }  // namespace
 
 std::vector<Workload> AllWorkloads() {
@@ -118,9 +190,16 @@ std::vector<Workload> AllWorkloads() {
   all.push_back(Kit("kit_200B", 200, false));
   all.push_back(Kit("kit_2KB", 2048, false));
   all.push_back(Kit("kit_20KB", 20480, false));
+  all.push_back(Kit("kit_200KB", 200 * 1024, false));
+  all.push_back(Kit("kit_2MB", 2 * 1024 * 1024, false));
   all.push_back(Kit("kit_nomatch_200B", 200, true));
   all.push_back(Kit("kit_nomatch_2KB", 2048, true));
   all.push_back(Kit("kit_nomatch_20KB", 20480, true));
+  all.push_back(Kit("kit_nomatch_200KB", 200 * 1024, true));
+  all.push_back(Kit("kit_nomatch_2MB", 2 * 1024 * 1024, true));
+  all.push_back(Kit("wide_kit_20KB", 20480, false, true));
+  all.push_back(Kit("wide_kit_2MB", 2 * 1024 * 1024, false, true));
+  all.push_back(Kit("wide_kit_nomatch_2MB", 2 * 1024 * 1024, true, true));
   const std::string redhat = "Red Hat Enterprise Linux Server release 5.8 (Tikanga)\n";
   all.push_back(Release("release_rhel5", "rhel5 pattern over the Red Hat release line",
                         "Red Hat Enterprise Linux.*release 5.*", redhat, true));
@@ -132,6 +211,13 @@ std::vector<Workload> AllWorkloads() {
                         true));
   all.push_back(VersionParts());
   all.push_back(QLogicLines());
+  const GenericText text = Generic(4 * 1024 * 1024);
+  all.push_back(Count("count_email", "e-mail addresses", kEmailPattern, text, text.emails, false));
+  all.push_back(Count("count_uri", "URIs", kUriPattern, text, text.uris, false));
+  all.push_back(Count("count_ipv4", "IPv4 addresses", kIpv4Pattern, text, text.ipv4s, false));
+  all.push_back(
+      Count("wide_count_email", "e-mail addresses", kEmailPattern, text, text.emails, true));
+  all.push_back(Count("wide_count_ipv4", "IPv4 addresses", kIpv4Pattern, text, text.ipv4s, true));
   Workload compile = Kit("compile_kit", 200, false);
   compile.description = "compile the kit pattern and release it";
   compile.compileOnly = true;

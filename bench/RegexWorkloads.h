@@ -11,7 +11,8 @@ namespace regexbench {
 // Groups 1 upwards of one pattern on one subject, or nothing when the whole subject does not
 // match.
 using Groups = std::optional<std::vector<std::string>>;
-// One operation's result: Groups for each pattern, in the workload's order.
+// One operation's result: Groups for each pattern, in the workload's order. A counting workload
+// gives the number of matches as the one group.
 using Outcome = std::vector<Groups>;
 
 struct Workload {
@@ -19,6 +20,7 @@ struct Workload {
   std::string description;
   bool wide = false;         // run through the wide instance (and the peers' wide forms)
   bool compileOnly = false;  // one operation compiles the first pattern and releases it
+  bool count = false;        // one operation counts the matches a search finds in the subject
   bool matching = true;      // a matching workload (the time target applies)
   bool dotAll = true;        // '.' matches every character
   bool multiLine = false;

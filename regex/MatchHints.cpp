@@ -2,6 +2,8 @@
 // the literal texts every match contains in order, the character a match begins with, and
 // the character a quantifier's continuation begins with.
 #include <algorithm>
+#include <bitset>
+#include <cstdint>
 
 #include "regex/Pattern.h"
 #include "regex/RepetitionNodes.h"
@@ -27,42 +29,132 @@ bool zeroWidth(NodeKind k) {
   }
 }
 
-// The character that any way through node must consume first, if there is one.
+// The characters that a way through a piece of the graph can consume first: a superset, so
+// that a position whose character is outside it cannot begin that piece. `any` when nothing
+// can be said (a way that consumes nothing and reaches the end, a back-reference, too many
+// ways).
 template <class CharT>
-bool firstChar(const BasicNFANode<CharT>* n, CharT& out) {
-  for (int guard = 0; n && guard < 10000; ++guard) {
-    if (zeroWidth(n->kind) || (n->kind == NodeKind::Accept && n->next)) {
-      n = n->next;
-      continue;
-    }
-    switch (n->kind) {
-      case NodeKind::Char:
-        out = static_cast<const BasicNFACharNode<CharT>*>(n)->ch;
-        return true;
-      case NodeKind::Quote: {
-        const auto& s = static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str;
-        if (s.empty()) {
+struct FirstChars {
+  using Node = BasicNFANode<CharT>;
+  std::bitset<256> low;
+  bool high = false;  // some code above 255 (wide instance)
+  bool any = false;
+  int budget = 4096;               // node visits
+  std::vector<const Node*> loops;  // group loops being entered, to stop at an empty iteration
+
+  void add(std::uint32_t code) {
+    if (code < 256)
+      low.set(code);
+    else
+      high = true;
+  }
+
+  // Adds the first characters of every way through n; true when a way reaches the end of the
+  // sub-automaton n belongs to without consuming anything.
+  bool from(const Node* n) {
+    using Traits = RegexTraits<CharT>;
+    for (;;) {
+      if (any || --budget < 0) {
+        any = true;
+        return false;
+      }
+      if (!n) return true;
+      if (zeroWidth(n->kind) || n->kind == NodeKind::LookAhead) {
+        n = n->next;  // a look-ahead only narrows what may follow
+        continue;
+      }
+      switch (n->kind) {
+        case NodeKind::Accept:
+          if (!n->next) return true;
+          n = n->next;
+          continue;
+        case NodeKind::Char:
+          add(Traits::code(static_cast<const BasicNFACharNode<CharT>*>(n)->ch));
+          return false;
+        case NodeKind::CIChar: {
+          CharT ch = static_cast<const BasicNFACICharNode<CharT>*>(n)->ch;
+          for (std::uint32_t u = 0; u < 256; ++u)
+            if (Traits::fold(static_cast<CharT>(u)) == ch) low.set(u);
+          if (Traits::wide) high = true;
+          return false;
+        }
+        case NodeKind::Class:
+        case NodeKind::CIClass: {
+          auto* c = static_cast<const BasicNFAClassNode<CharT>*>(n);
+          const bool folding = n->kind == NodeKind::CIClass;
+          for (std::uint32_t u = 0; u < 256; ++u) {
+            CharT ch = static_cast<CharT>(u);
+            if (c->vals.contains(folding ? Traits::fold(ch) : ch) != c->inv) low.set(u);
+          }
+          if (Traits::wide) high = true;
+          return false;
+        }
+        case NodeKind::Quote:
+        case NodeKind::CIQuote: {
+          const auto& str = static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str;
+          if (str.empty()) {
+            n = n->next;
+            continue;
+          }
+          if (n->kind == NodeKind::Quote) {
+            add(Traits::code(str[0]));
+          } else {
+            for (std::uint32_t u = 0; u < 256; ++u)
+              if (Traits::fold(static_cast<CharT>(u)) == Traits::fold(str[0])) low.set(u);
+            if (Traits::wide) high = true;
+          }
+          return false;
+        }
+        case NodeKind::Or: {
+          auto* o = static_cast<const BasicNFAOrNode<CharT>*>(n);
+          bool one = from(o->one);
+          return from(o->two) || one;
+        }
+        case NodeKind::GreedyQuantifier:
+        case NodeKind::LazyQuantifier:
+        case NodeKind::PossessiveQuantifier: {
+          auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(n);
+          if (!from(q->inner) && q->min > 0) return false;
           n = n->next;
           continue;
         }
-        out = s[0];
-        return true;
+        case NodeKind::GroupLoopPrologue:
+          // A fresh loop with a minimum must run its body first.
+          if (n->next && n->next->kind == NodeKind::GroupLoop &&
+              static_cast<const BasicNFAGroupLoopNode<CharT>*>(n->next)->min > 0)
+            return loopBody(n->next, false);
+          n = n->next;
+          continue;
+        case NodeKind::GroupLoop:
+          return loopBody(n, true);
+        default:  // a back-reference, the end of the pattern
+          any = true;
+          return false;
       }
-      case NodeKind::GreedyQuantifier:
-      case NodeKind::LazyQuantifier:
-      case NodeKind::PossessiveQuantifier: {
-        auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(n);
-        if (q->min >= 1 && q->max >= 1 && q->inner->kind == NodeKind::Char) {
-          out = static_cast<const BasicNFACharNode<CharT>*>(q->inner)->ch;
-          return true;
-        }
-        return false;
-      }
-      default:
-        return false;
     }
   }
-  return false;
+
+  bool loopBody(const Node* n, bool mayLeave) {
+    for (const Node* l : loops)
+      if (l == n) {  // an iteration that consumed nothing
+        any = true;
+        return false;
+      }
+    loops.push_back(n);
+    bool through = from(static_cast<const BasicNFAGroupLoopNode<CharT>*>(n)->inner);
+    loops.pop_back();
+    return mayLeave ? from(n->next) || through : through;
+  }
+};
+
+// The character that any way through n must consume first, if there is only one.
+template <class CharT>
+bool firstChar(const BasicNFANode<CharT>* n, CharT& out) {
+  FirstChars<CharT> f;
+  if (f.from(n) || f.any || f.high || f.low.count() != 1) return false;
+  for (std::uint32_t u = 0; u < 256; ++u)
+    if (f.low[u]) out = static_cast<CharT>(u);
+  return true;
 }
 
 // Literal runs along the main path of the pattern, in order; anchored tells whether the first
@@ -181,7 +273,13 @@ void BasicPattern<CharT>::computeMatchHints() {
       }
       case NodeKind::Start: {
         auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
-        s->hasFirst = firstChar<CharT>(s->next, s->first);
+        FirstChars<CharT> f;
+        s->hasFirstSet = !f.from(s->next) && !f.any;
+        if (s->hasFirstSet) {
+          for (std::uint32_t u = 0; u < 256; ++u) s->firstSet[u] = f.low[u];
+          s->firstHigh = f.high;
+          s->hasFirst = firstChar<CharT>(s->next, s->first);
+        }
         s->required = requiredLiterals<CharT>(s->next, s->requiredAtStart);
         break;
       }

@@ -199,6 +199,17 @@ bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
 }
 
 template <class CharT>
+int BasicNFAStartNode<CharT>::nextCandidate(const State& m, int p) const {
+  if (hasFirst) return RegexTraits<CharT>::findFirst(m.input, p, m.len, first);
+  const CharT* in = m.input;
+  for (; p < m.len; ++p) {
+    std::uint32_t u = RegexTraits<CharT>::code(in[p]);
+    if (u < 256 ? firstSet[u] : firstHigh) return p;
+  }
+  return -1;
+}
+
+template <class CharT>
 int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
   if (!m.enter()) return -1;
   m.starts[0] = pos;
@@ -209,8 +220,8 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
     // Positions that cannot begin a match are skipped; a retry always starts from a clean
     // group table.
     for (int p = pos;; ++p) {
-      if (hasFirst) {
-        p = RegexTraits<CharT>::findFirst(m.input, p, m.len, first);
+      if (hasFirstSet) {
+        p = nextCandidate(m, p);
         if (p < 0) break;
       }
       if (p != pos) {

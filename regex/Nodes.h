@@ -295,14 +295,20 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   int match(State& m, int pos) const override;
 
   // Match hints, set once after compilation (they never change a result): literal texts
-  // that every match contains in this order, and the character every match begins with.
+  // that every match contains in this order, the characters a match can begin with, and the
+  // character every match begins with when there is only one.
   std::vector<String> required;
   bool requiredAtStart = false;  // the first of them begins the match
+  bool hasFirstSet = false;
+  bool firstSet[256] = {};
+  bool firstHigh = false;  // codes above 255 may begin a match
   bool hasFirst = false;
   CharT first = 0;
 
  private:
   bool requiredPresent(const State& m, int from) const;
+  // The first position from p on whose character can begin a match, or -1.
+  int nextCandidate(const State& m, int p) const;
 };
 
 template <class CharT>

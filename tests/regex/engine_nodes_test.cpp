@@ -21,6 +21,7 @@ struct PatternInspector {
         s->required.clear();
         s->requiredAtStart = false;
         s->hasFirst = false;
+        s->hasFirstSet = false;
       }
       if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) {
         q->hasFilter = false;
@@ -141,8 +142,9 @@ TEST_F(HandBuilt, CollectNodesReachesEverySubAutomaton) {
 
 // A random pattern from a small grammar over the letters a, b and c.
 std::string RandomPattern(std::mt19937& rng, int depth = 0) {
-  static const std::vector<std::string> atoms = {"a",   "b", "c", ".",   "[ab]",     "[^a]", "\\w",
-                                                 "\\d", "^", "$", "\\b", "\\Qab\\E", "\\1"};
+  static const std::vector<std::string> atoms = {
+      "a",   "b",        "c",   ".",     "[ab]",  "[^a]",   "\\w",    "\\d",    "^",   "$",
+      "\\b", "\\Qab\\E", "\\1", "(?=a)", "(?!b)", "(?>a*)", "(?i:b)", "[A-C1]", "\\s", "\\z"};
   static const std::vector<std::string> reps = {"",   "",   "",    "*",     "+",  "?", "*?",
                                                 "+?", "*+", "{2}", "{1,3}", "??", "++"};
   std::string out;
@@ -163,7 +165,7 @@ std::string RandomPattern(std::mt19937& rng, int depth = 0) {
 }
 
 std::string RandomSubject(std::mt19937& rng) {
-  static const char letters[] = "aabbc1 ";
+  static const char letters[] = "aabbc1 B";
   std::string s;
   int n = static_cast<int>(rng() % 12);
   for (int i = 0; i < n; ++i) s += letters[rng() % (sizeof letters - 1)];
@@ -186,7 +188,8 @@ TEST(MatchHints, NeverChangeAResult) {
   int compared = 0;
   for (int i = 0; i < 3000; ++i) {
     std::string text = RandomPattern(rng);
-    unsigned long flags = rng() % 2 ? Pattern::DotAll : 0UL;
+    unsigned long flags =
+        (rng() % 2 ? Pattern::DotAll : 0UL) | (rng() % 4 ? 0UL : Pattern::IgnoreCase);
     testing::internal::CaptureStderr();
     auto hinted = Pattern::compile(text, flags);
     testing::internal::GetCapturedStderr();
