@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "regex/Pattern.h"
 #include "regex/RepetitionNodes.h"
@@ -218,6 +220,47 @@ std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>
   return out;
 }
 
+// Whether a continuation succeeds can depend on the match state only through
+// back-references, the end-of-match anchor and group loops that it did not enter through
+// their prologue (the loop around the repetition itself). Without them a position where the
+// continuation failed fails again in the same operation, and the matcher may remember it.
+template <class CharT>
+bool continuationStateFree(const BasicNFANode<CharT>* start) {
+  using Node = BasicNFANode<CharT>;
+  std::set<const Node*> seen, fresh;
+  std::vector<const Node*> todo{start};
+  while (!todo.empty()) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    if (!n || !seen.insert(n).second) continue;
+    switch (n->kind) {
+      case NodeKind::Reference:
+      case NodeKind::EndOfMatch:
+        return false;
+      case NodeKind::GroupLoop:
+        if (!fresh.count(n)) return false;
+        todo.push_back(static_cast<const BasicNFAGroupLoopNode<CharT>*>(n)->inner);
+        break;
+      case NodeKind::GroupLoopPrologue:
+        fresh.insert(n->next);
+        break;
+      case NodeKind::Or:
+        todo.push_back(static_cast<const BasicNFAOrNode<CharT>*>(n)->one);
+        todo.push_back(static_cast<const BasicNFAOrNode<CharT>*>(n)->two);
+        break;
+      case NodeKind::GreedyQuantifier:
+      case NodeKind::LazyQuantifier:
+      case NodeKind::PossessiveQuantifier:
+        todo.push_back(static_cast<const BasicNFAQuantifierNode<CharT>*>(n)->inner);
+        break;
+      default:
+        break;
+    }
+    todo.push_back(n->next);
+  }
+  return true;
+}
+
 }  // namespace
 
 template <class CharT>
@@ -250,16 +293,8 @@ void BasicPattern<CharT>::computeMatchHints() {
   }
   // A look-ahead leaves the groups it recorded even when the path through it fails, so a
   // skipped attempt could be seen; such patterns run without hints.
-  // Whether a continuation succeeds can depend on the match state only through
-  // back-references, group loops and the end-of-match anchor; without them a position where a
-  // greedy repetition's continuation failed fails again, and the matcher may remember it.
-  bool stateFree = true;
-  for (const auto& n : nodes_) {
+  for (const auto& n : nodes_)
     if (n->kind == NodeKind::LookAhead) return;
-    if (n->kind == NodeKind::Reference || n->kind == NodeKind::GroupLoop ||
-        n->kind == NodeKind::EndOfMatch)
-      stateFree = false;
-  }
   for (const auto& n : nodes_) {
     switch (n->kind) {
       case NodeKind::GreedyQuantifier:
@@ -267,7 +302,13 @@ void BasicPattern<CharT>::computeMatchHints() {
       case NodeKind::PossessiveQuantifier: {
         auto* q = static_cast<BasicNFAQuantifierNode<CharT>*>(n.get());
         q->hasFilter = firstChar<CharT>(q->next, q->filter);
-        if (stateFree && n->kind == NodeKind::GreedyQuantifier && q->inner->fixedWidth())
+        if (q->hasFilter && q->inner->fixedWidth()) {
+          FirstChars<CharT> atom;
+          std::uint32_t u = RegexTraits<CharT>::code(q->filter);
+          q->filterEndsRun = !atom.from(q->inner) && !atom.any && u < 256 && !atom.low[u];
+        }
+        if (n->kind == NodeKind::GreedyQuantifier && q->inner->fixedWidth() &&
+            continuationStateFree<CharT>(q->next))
           q->memoSlot = memoSlots_++;
         break;
       }
@@ -285,6 +326,26 @@ void BasicPattern<CharT>::computeMatchHints() {
       }
       default:
         break;
+    }
+  }
+  bool clean = true;
+  for (const auto& n : nodes_)
+    if ((n->kind == NodeKind::GreedyQuantifier || n->kind == NodeKind::LazyQuantifier ||
+         n->kind == NodeKind::PossessiveQuantifier) &&
+        !static_cast<const BasicNFAQuantifierNode<CharT>*>(n.get())->inner->fixedWidth())
+      clean = false;
+  for (const auto& n : nodes_) {
+    if (n->kind != NodeKind::Start) continue;
+    auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
+    s->cleanRetry = clean;
+    const BasicNFANode<CharT>* lead = s->next;
+    while (lead && zeroWidth(lead->kind)) lead = lead->next;
+    if (lead && lead->kind == NodeKind::GreedyQuantifier) {
+      auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(lead);
+      if (q->memoSlot >= 0 && q->min <= 1) {
+        s->leadMemoSlot = q->memoSlot;
+        s->leadMin = q->min;
+      }
     }
   }
 }

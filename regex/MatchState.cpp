@@ -45,7 +45,7 @@ void MatchState<CharT>::init(int capturing, int nonCapturing, int slots) {
   ncGroupCount = nonCapturing;
   memoSlots = slots;
   std::size_t n = static_cast<std::size_t>(capturing + nonCapturing);
-  std::size_t need = 5 * n + 2 * static_cast<std::size_t>(slots);
+  std::size_t need = 5 * n + 4 * static_cast<std::size_t>(slots);
   int* all = inline_;
   if (need > sizeof inline_ / sizeof inline_[0]) {
     heap_.resize(need);
@@ -73,8 +73,9 @@ template <class CharT>
 void MatchState<CharT>::beginOperation() {
   stepsLeft = matchBudget().steps;
   for (int i = 0; i < memoSlots; ++i) {
-    failMemo[2 * i] = 0;
-    failMemo[2 * i + 1] = -1;
+    int* slot = failMemo + 4 * i;
+    slot[0] = slot[2] = 0;
+    slot[1] = slot[3] = -1;
   }
   aborted = false;
   stackLimit = stackLimitBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));

@@ -32,8 +32,10 @@ struct MatchState {
   int prevEnd = 0;
   unsigned long flags = 0;  // 1: whole-input mode
 
-  // Per greedy repetition with a failure memo, two entries: the first and the last position
-  // of the range from which its continuation is known to fail during the current operation.
+  // Per greedy repetition with a failure memo, four entries: the first and the last position
+  // of the range from which its continuation is known to fail during the current operation,
+  // and the start and end of its last run of single characters that the limit did not cut,
+  // from every position of which the continuation failed too.
   int* failMemo = nullptr;
   int memoSlots = 0;
 

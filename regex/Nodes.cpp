@@ -1,6 +1,7 @@
 // Matching behaviour of the automaton nodes other than repetition and group capture.
 #include "regex/Nodes.h"
 
+#include <algorithm>
 #include <string_view>
 
 const char* nodeClassName(NodeKind kind) {
@@ -225,11 +226,15 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
         if (p < 0) break;
       }
       if (p != pos) {
-        m.clearGroupState();
+        if (!cleanRetry) m.clearGroupState();
         m.starts[0] = p;
       }
       r = this->proceed(m, p);
       if (r >= 0 || m.aborted || p >= m.len) break;
+      if (leadMemoSlot >= 0) {
+        const int* memo = m.failMemo + 4 * leadMemoSlot;
+        if (memo[2] == p + leadMin) p = std::max(p, memo[3] - leadMin);
+      }
     }
   }
   if (r < 0) m.starts[0] = -1;

@@ -304,6 +304,14 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   bool firstHigh = false;  // codes above 255 may begin a match
   bool hasFirst = false;
   CharT first = 0;
+  // The failure memo of a greedy repetition of at most one minimum that every match begins
+  // with (behind zero-width nodes only): after an attempt failed, the starts inside the run it
+  // scanned fail too.
+  int leadMemoSlot = -1;
+  int leadMin = 0;
+  // Every node restores the group tables when the rest of the match fails (no look-ahead, no
+  // repetition of more than an atom), so a retry needs no clearing.
+  bool cleanRetry = false;
 
  private:
   bool requiredPresent(const State& m, int from) const;

@@ -58,13 +58,17 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
   if (in->fixedWidth()) {
     // An atom has no choices of its own, so its repetitions are counted in one pass and the
     // continuation is tried after the longest run first, then one repetition fewer at a time.
+    int* memo = this->memoSlot >= 0 ? m.failMemo + 4 * this->memoSlot : nullptr;
+    // Inside the last uncut run, a run from pos ends where that one ended, and every position
+    // it could leave to is known to fail.
+    if (memo && memo[2] <= pos && pos <= memo[3] && memo[3] - pos < this->max - done) return -1;
     int k = 0, w = 0;
     if (done < this->max) {
       k = in->run(m, pos, this->max - done, w);
       if (w == 0) k = 0;
     }
     // Positions where the continuation is known to fail in this operation are passed over.
-    int* known = this->memoSlot >= 0 && w == 1 ? m.failMemo + 2 * this->memoSlot : nullptr;
+    int* known = w == 1 ? memo : nullptr;
     for (int j = k; j >= 0; --j) {
       int q = pos + j * w;
       // The memo first: the filter's reverse scan would otherwise cross the whole known range
@@ -74,7 +78,9 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
         continue;
       }
       if (this->hasFilter) {
-        if (w == 1) {
+        if (w == 1 && this->filterEndsRun) {
+          if (j < k || !this->mayContinueAt(m, q)) break;
+        } else if (w == 1) {
           // The scan stops at the known range, which the next round passes over.
           int lo = known && known[1] >= pos && known[1] < q ? known[1] + 1 : pos;
           int f = RegexTraits<CharT>::findLast(m.input, lo, std::min(q, m.len - 1), this->filter);
@@ -100,6 +106,10 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
       } else if (hi - lo > known[1] - known[0]) {
         known[0] = lo;
         known[1] = hi;
+      }
+      if (k < this->max - done) {
+        known[2] = lo;
+        known[3] = hi;
       }
     }
     return -1;

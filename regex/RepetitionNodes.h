@@ -27,6 +27,9 @@ class BasicNFAQuantifierNode : public BasicNFANode<CharT> {
   // Match hint, set once after compilation: the character the continuation must begin with.
   bool hasFilter = false;
   CharT filter = 0;
+  // The filter character is one the repeated atom never consumes, so a run can only go on
+  // where it stopped.
+  bool filterEndsRun = false;
   // Match hint of a greedy repetition whose continuation reads no match state: the slot in
   // which the matcher keeps the positions where that continuation already failed.
   int memoSlot = -1;

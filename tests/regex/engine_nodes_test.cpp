@@ -22,10 +22,13 @@ struct PatternInspector {
         s->requiredAtStart = false;
         s->hasFirst = false;
         s->hasFirstSet = false;
+        s->leadMemoSlot = -1;
+        s->cleanRetry = false;
       }
       if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) {
         q->hasFilter = false;
         q->memoSlot = -1;
+        q->filterEndsRun = false;
       }
       if (auto* c = dynamic_cast<NFACharNode*>(n.get())) c->runLen = 1;
     }
