@@ -291,10 +291,17 @@ void BasicPattern<CharT>::computeMatchHints() {
       cn->afterRun = after;
     }
   }
-  // A look-ahead leaves the groups it recorded even when the path through it fails, so a
-  // skipped attempt could be seen; such patterns run without hints.
-  for (const auto& n : nodes_)
+  // A look-ahead or an independent group (a repetition of more than an atom) leaves the groups
+  // it recorded even when the path through it fails, so a skipped attempt could be seen; such
+  // patterns run without hints. In all others every node restores the group tables when the
+  // rest of the match fails.
+  for (const auto& n : nodes_) {
     if (n->kind == NodeKind::LookAhead) return;
+    if ((n->kind == NodeKind::GreedyQuantifier || n->kind == NodeKind::LazyQuantifier ||
+         n->kind == NodeKind::PossessiveQuantifier) &&
+        !static_cast<const BasicNFAQuantifierNode<CharT>*>(n.get())->inner->fixedWidth())
+      return;
+  }
   for (const auto& n : nodes_) {
     switch (n->kind) {
       case NodeKind::GreedyQuantifier:
@@ -328,16 +335,10 @@ void BasicPattern<CharT>::computeMatchHints() {
         break;
     }
   }
-  bool clean = true;
-  for (const auto& n : nodes_)
-    if ((n->kind == NodeKind::GreedyQuantifier || n->kind == NodeKind::LazyQuantifier ||
-         n->kind == NodeKind::PossessiveQuantifier) &&
-        !static_cast<const BasicNFAQuantifierNode<CharT>*>(n.get())->inner->fixedWidth())
-      clean = false;
   for (const auto& n : nodes_) {
     if (n->kind != NodeKind::Start) continue;
     auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
-    s->cleanRetry = clean;
+    s->cleanRetry = true;
     const BasicNFANode<CharT>* lead = s->next;
     while (lead && zeroWidth(lead->kind)) lead = lead->next;
     if (lead && lead->kind == NodeKind::GreedyQuantifier) {

@@ -309,8 +309,8 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   // scanned fail too.
   int leadMemoSlot = -1;
   int leadMin = 0;
-  // Every node restores the group tables when the rest of the match fails (no look-ahead, no
-  // repetition of more than an atom), so a retry needs no clearing.
+  // Every node restores the group tables when the rest of the match fails, so a retry needs
+  // no clearing.
   bool cleanRetry = false;
 
  private:

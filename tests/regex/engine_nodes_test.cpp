@@ -146,8 +146,9 @@ TEST_F(HandBuilt, CollectNodesReachesEverySubAutomaton) {
 // A random pattern from a small grammar over the letters a, b and c.
 std::string RandomPattern(std::mt19937& rng, int depth = 0) {
   static const std::vector<std::string> atoms = {
-      "a",   "b",        "c",   ".",     "[ab]",  "[^a]",   "\\w",    "\\d",    "^",   "$",
-      "\\b", "\\Qab\\E", "\\1", "(?=a)", "(?!b)", "(?>a*)", "(?i:b)", "[A-C1]", "\\s", "\\z"};
+      "a",     "b",      "c",         ".",      "[ab]",     "[^a]", "\\w",
+      "\\d",   "^",      "$",         "\\b",    "\\Qab\\E", "\\1",  "(?=a)",
+      "(?!b)", "(?>a*)", "(?>(a)b?)", "(?i:b)", "[A-C1]",   "\\s",  "\\z"};
   static const std::vector<std::string> reps = {"",   "",   "",    "*",     "+",  "?", "*?",
                                                 "+?", "*+", "{2}", "{1,3}", "??", "++"};
   std::string out;
