@@ -2,6 +2,8 @@
 #include "regex/Matcher.h"
 
 #include <climits>
+#include <new>
+#include <utility>
 
 #include "regex/Nodes.h"
 
@@ -15,6 +17,36 @@ BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const Stri
 
 template <class CharT>
 BasicMatcher<CharT>::~BasicMatcher() = default;
+
+namespace {
+// One released matcher's memory per thread and instance, returned at the thread's end.
+template <class CharT>
+struct SpareMatcher {
+  void* block = nullptr;
+  ~SpareMatcher() { ::operator delete(block); }
+};
+template <class CharT>
+SpareMatcher<CharT>& spareMatcher() {
+  thread_local SpareMatcher<CharT> spare;
+  return spare;
+}
+}  // namespace
+
+template <class CharT>
+void* BasicMatcher<CharT>::operator new(std::size_t size) {
+  SpareMatcher<CharT>& spare = spareMatcher<CharT>();
+  if (spare.block && size == sizeof(BasicMatcher)) return std::exchange(spare.block, nullptr);
+  return ::operator new(size);
+}
+
+template <class CharT>
+void BasicMatcher<CharT>::operator delete(void* p, std::size_t size) noexcept {
+  SpareMatcher<CharT>& spare = spareMatcher<CharT>();
+  if (!spare.block && size == sizeof(BasicMatcher))
+    spare.block = p;
+  else
+    ::operator delete(p);
+}
 
 template <class CharT>
 int BasicMatcher<CharT>::run(int pos) {

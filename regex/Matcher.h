@@ -1,6 +1,7 @@
 // The state of one pattern run over one input: whole matches, searches, groups, templates.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class BasicMatcher {
   bool budgetExhausted() const { return exhausted_; }
 
   ~BasicMatcher();
+
+  // A matcher per line is the common use: the memory of the last one released is kept for
+  // the next.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   // The per-match state below is the engine's own.
  private:
