@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 
 template <class CharT>
@@ -41,14 +42,22 @@ struct RegexTraits<wchar_t> {
     return static_cast<std::uint32_t>(std::towlower(static_cast<wint_t>(u)));
   }
   static int findLast(const wchar_t* in, int lo, int hi, wchar_t c) {
-    for (int p = hi; p >= lo; --p)
+    // Blocks of eight compared without a branch each, as memrchr does for bytes.
+    int p = hi;
+    for (; p - 7 >= lo; p -= 8) {
+      const wchar_t* b = in + p - 7;
+      int hit = 0;
+      for (int i = 0; i < 8; ++i) hit |= (b[i] == c) << i;
+      if (hit) return p - 7 + (31 - __builtin_clz(static_cast<unsigned>(hit)));
+    }
+    for (; p >= lo; --p)
       if (in[p] == c) return p;
     return -1;
   }
   static int findFirst(const wchar_t* in, int lo, int len, wchar_t c) {
-    for (int p = lo; p < len; ++p)
-      if (in[p] == c) return p;
-    return -1;
+    if (lo >= len) return -1;
+    const wchar_t* p = std::wmemchr(in + lo, c, static_cast<std::size_t>(len - lo));
+    return p ? static_cast<int>(p - in) : -1;
   }
 };
 
