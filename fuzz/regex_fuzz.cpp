@@ -1,7 +1,8 @@
 // Compiles arbitrary patterns in both instances of the regular-expression engine and runs them
 // over arbitrary subjects. Besides the sanitizers' findings it traps on broken invariants: group
 // positions outside the subject, a search that does not move on, replacing every match by itself
-// not giving the subject back, the two instances disagreeing on plain ASCII input.
+// not giving the subject back, the two instances disagreeing on plain ASCII input, a pattern
+// answering differently without its match hints.
 //
 // Input, as text: line 1 the compile flags in decimal, line 2 the pattern, line 3 a replacement
 // template, the rest the subject (which may hold line ends). Missing parts are empty.
@@ -17,6 +18,14 @@
 #include "regex/MatchState.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
+
+// Reaches the engine's internals: a pattern without its match hints.
+struct PatternInspector {
+  template <class C>
+  static void dropHints(BasicPattern<C>& p) {
+    p.clearMatchHints();
+  }
+};
 
 namespace {
 
@@ -163,6 +172,37 @@ Outcome Exercise(const std::basic_string<C>& pattern, unsigned long flags,
   return out;
 }
 
+// Everything a caller can see of one matcher: the whole match and every search, each with
+// its groups. gaveUp is set when a budget ran out (hints save steps, so only answers count).
+template <class C>
+std::vector<int> Observe(BasicPattern<C>& p, const std::basic_string<C>& subject, bool& gaveUp) {
+  std::vector<int> seen;
+  std::unique_ptr<BasicMatcher<C>> m = p.newMatcher(subject);
+  auto groups = [&] {
+    for (int g = 0; g < static_cast<int>(m->groupTexts(true).size()); ++g)
+      seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
+  };
+  seen.push_back(m->matchWhole());
+  gaveUp |= m->budgetExhausted();
+  groups();
+  for (int rounds = 0; rounds <= static_cast<int>(subject.size()) && m->findNext(); ++rounds)
+    groups();
+  gaveUp |= m->budgetExhausted();
+  return seen;
+}
+
+template <class C>
+void CheckHintsChangeNothing(const std::basic_string<C>& pattern, unsigned long flags,
+                             const std::basic_string<C>& subject) {
+  std::unique_ptr<BasicPattern<C>> hinted = BasicPattern<C>::compile(pattern, flags);
+  std::unique_ptr<BasicPattern<C>> plain = BasicPattern<C>::compile(pattern, flags);
+  if (!hinted || !plain) return;
+  PatternInspector::dropHints(*plain);
+  bool gaveUp = false;
+  std::vector<int> a = Observe(*hinted, subject, gaveUp), b = Observe(*plain, subject, gaveUp);
+  FUZZ_CHECK(gaveUp || a == b);
+}
+
 bool PlainAscii(const std::string& s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -194,6 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Outcome narrow = Exercise<char>(in.pattern, in.flags, in.templ, in.subject, n);
   Outcome wide =
       Exercise<wchar_t>(Widen(in.pattern), in.flags, Widen(in.templ), Widen(in.subject), n);
+  CheckHintsChangeNothing(in.pattern, in.flags, in.subject);
+  CheckHintsChangeNothing(Widen(in.pattern), in.flags, Widen(in.subject));
 
   // On ASCII the instances differ only in \x (four digits in the wide one) and in ranges whose
   // first character is above the last; short subjects keep both well inside the budgets.

@@ -351,5 +351,39 @@ void BasicPattern<CharT>::computeMatchHints() {
   }
 }
 
+template <class CharT>
+void BasicPattern<CharT>::clearMatchHints() {
+  for (const auto& n : nodes_) {
+    switch (n->kind) {
+      case NodeKind::Start: {
+        auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
+        s->required.clear();
+        s->requiredAtStart = false;
+        s->hasFirstSet = false;
+        s->hasFirst = false;
+        s->leadMemoSlot = -1;
+        s->cleanRetry = false;
+        break;
+      }
+      case NodeKind::GreedyQuantifier:
+      case NodeKind::LazyQuantifier:
+      case NodeKind::PossessiveQuantifier: {
+        auto* q = static_cast<BasicNFAQuantifierNode<CharT>*>(n.get());
+        q->hasFilter = false;
+        q->filterEndsRun = false;
+        q->memoSlot = -1;
+        break;
+      }
+      case NodeKind::Char:
+        static_cast<BasicNFACharNode<CharT>*>(n.get())->runLen = 1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 template void BasicPattern<char>::computeMatchHints();
 template void BasicPattern<wchar_t>::computeMatchHints();
+template void BasicPattern<char>::clearMatchHints();
+template void BasicPattern<wchar_t>::clearMatchHints();

@@ -76,6 +76,9 @@ class BasicPattern {
   void adopt(BasicNFANode<CharT>* node);
   // Sets the match hints of the start and quantifier nodes once the graph is complete.
   void computeMatchHints();
+  // Removes them again, leaving the graph as the compiler built it (to check that hints never
+  // change a result).
+  void clearMatchHints();
 
   String text_;
   unsigned long flags_ = 0;

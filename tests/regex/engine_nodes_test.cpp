@@ -15,24 +15,7 @@ struct PatternInspector {
   static void adopt(Pattern& p, NFANode* n) { p.adopt(n); }
   static NFANode* head(Pattern& p) { return p.head_; }
   // Removes every match hint, leaving the graph as the compiler built it.
-  static void dropHints(Pattern& p) {
-    for (auto& n : p.nodes_) {
-      if (auto* s = dynamic_cast<NFAStartNode*>(n.get())) {
-        s->required.clear();
-        s->requiredAtStart = false;
-        s->hasFirst = false;
-        s->hasFirstSet = false;
-        s->leadMemoSlot = -1;
-        s->cleanRetry = false;
-      }
-      if (auto* q = dynamic_cast<NFAQuantifierNode*>(n.get())) {
-        q->hasFilter = false;
-        q->memoSlot = -1;
-        q->filterEndsRun = false;
-      }
-      if (auto* c = dynamic_cast<NFACharNode*>(n.get())) c->runLen = 1;
-    }
-  }
+  static void dropHints(Pattern& p) { p.clearMatchHints(); }
   static size_t nodeCount(const Pattern& p) { return p.nodes_.size(); }
 };
 
