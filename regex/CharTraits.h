@@ -5,6 +5,9 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 template <class CharT>
 struct RegexTraits;
@@ -42,14 +45,21 @@ struct RegexTraits<wchar_t> {
     return static_cast<std::uint32_t>(std::towlower(static_cast<wint_t>(u)));
   }
   static int findLast(const wchar_t* in, int lo, int hi, wchar_t c) {
-    // Blocks of eight compared without a branch each, as memrchr does for bytes.
     int p = hi;
+#if defined(__SSE2__)
+    // Eight characters per round, compared as two vectors of four, as memrchr does for bytes.
+    static_assert(sizeof(wchar_t) == 4);
+    const __m128i want = _mm_set1_epi32(static_cast<int>(c));
     for (; p - 7 >= lo; p -= 8) {
       const wchar_t* b = in + p - 7;
-      int hit = 0;
-      for (int i = 0; i < 8; ++i) hit |= (b[i] == c) << i;
+      __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), want);
+      __m128i high =
+          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4)), want);
+      int hit =
+          _mm_movemask_ps(_mm_castsi128_ps(low)) | (_mm_movemask_ps(_mm_castsi128_ps(high)) << 4);
       if (hit) return p - 7 + (31 - __builtin_clz(static_cast<unsigned>(hit)));
     }
+#endif
     for (; p >= lo; --p)
       if (in[p] == c) return p;
     return -1;
