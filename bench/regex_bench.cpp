@@ -5,13 +5,17 @@
 // wrongly is reported as such instead of taking the whole run down.
 //   regex_bench [Google Benchmark options, e.g. --benchmark_filter=kit_]
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -24,20 +28,14 @@ namespace {
 
 constexpr int kProbeSeconds = 3;
 
-// Empty when the engine answers every subject of the workload correctly within the limit;
+// Runs body in a child process limited to kProbeSeconds, so that an engine that crashes (deep
+// recursion) or runs for seconds cannot take the whole run down. Empty when the child exited 0;
 // otherwise what happened instead.
-std::string Probe(Runner& runner, const Workload& w) {
+std::string InChild(const std::function<int()>& body) {
   std::fflush(nullptr);
   pid_t child = fork();
-  if (child < 0) return "";  // cannot probe: time it anyway
-  if (child == 0) {
-    Outcome out;
-    for (size_t i = 0; i < w.subjects.size(); ++i) {
-      if (!runner.Run(i, out)) _exit(3);
-      if (!w.compileOnly && out != w.expected[i]) _exit(4);
-    }
-    _exit(0);
-  }
+  if (child < 0) return "";  // cannot probe: go on anyway
+  if (child == 0) _exit(body());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeSeconds);
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
@@ -61,6 +59,64 @@ std::string Probe(Runner& runner, const Workload& w) {
   }
 }
 
+// Empty when the engine answers every subject of the workload correctly within the limit;
+// otherwise what happened instead.
+std::string Probe(Runner& runner, const Workload& w) {
+  return InChild([&] {
+    Outcome out;
+    for (size_t i = 0; i < w.subjects.size(); ++i) {
+      if (!runner.Run(i, out)) return 3;
+      if (!w.compileOnly && out != w.expected[i]) return 4;
+    }
+    return 0;
+  });
+}
+
+// A size line of /proc/self/status in KiB, or -1.
+long StatusKiB(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, std::strlen(field)) == 0)
+      kib = std::atol(line + std::strlen(field));
+  std::fclose(f);
+  return kib;
+}
+
+// The resident memory that one operation on the first subject adds at its peak, in KiB, or -1
+// when it cannot be measured. Large blocks are taken from the system directly, so that memory
+// the allocator kept from earlier runs does not hide them.
+long PeakMemoryKiB(Runner& runner) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::string why = InChild([&] {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 0);
+    malloc_trim(0);
+    // The peak is reset to the present size first (Linux: clear_refs 5).
+    FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+    if (!reset || std::fputs("5", reset) < 0 || std::fclose(reset) != 0) return 5;
+    long before = StatusKiB("VmRSS:");
+    Outcome out;
+    if (!runner.Run(0, out)) return 3;
+    long kib = StatusKiB("VmHWM:") - before;
+    return write(fds[1], &kib, sizeof kib) == sizeof kib ? 0 : 5;
+  });
+  close(fds[1]);
+  long kib = -1;
+  if (!why.empty() || read(fds[0], &kib, sizeof kib) != sizeof kib) kib = -1;
+  close(fds[0]);
+  return kib;
+}
+
+// Peak memory of one operation per workload and engine, for subjects of a megabyte and more.
+std::map<std::string, long>& peakMemory() {
+  static std::map<std::string, long> kib;
+  return kib;
+}
+
 void Time(benchmark::State& state, const Engine* engine, const Workload* w) {
   static std::map<std::string, std::string> verdicts;  // one probe per pair, not per run
   std::string why;
@@ -71,7 +127,11 @@ void Time(benchmark::State& state, const Engine* engine, const Workload* w) {
   }
   std::string key = w->name + "/" + engine->Name();
   auto v = verdicts.find(key);
-  if (v == verdicts.end()) v = verdicts.emplace(key, Probe(*runner, *w)).first;
+  if (v == verdicts.end()) {
+    v = verdicts.emplace(key, Probe(*runner, *w)).first;
+    if (v->second.empty() && !w->compileOnly && w->subjects[0].size() >= (1u << 20))
+      peakMemory()[key] = PeakMemoryKiB(*runner);
+  }
   if (!v->second.empty()) {
     state.SkipWithError(v->second.c_str());
     return;
@@ -166,6 +226,70 @@ void PrintTable(const std::vector<Workload>& workloads,
   }
 }
 
+// For workloads that differ only in the length of the line (names that end in _<size>): how
+// the time grows from one length to the next, as the exponent k of time ~ length^k.
+void PrintGrowth(const std::vector<Workload>& workloads,
+                 const std::vector<std::unique_ptr<Engine>>& engines,
+                 const std::map<std::string, Cell>& cells) {
+  std::map<std::string, std::vector<const Workload*>> families;
+  for (const Workload& w : workloads) {
+    size_t cut = w.name.rfind('_');
+    if (cut == std::string::npos || w.compileOnly || w.count || w.subjects.size() != 1) continue;
+    if (w.name.find_first_of("0123456789", cut) != cut + 1) continue;
+    families[w.name.substr(0, cut)].push_back(&w);
+  }
+  std::printf("\nGrowth exponent k (time ~ length^k) from one line length to the next:\n\n");
+  std::printf("| lines | from | to |");
+  for (const auto& e : engines) std::printf(" %s |", e->Name().c_str());
+  std::printf("\n|---|---:|---:|");
+  for (size_t k = 0; k < engines.size(); ++k) std::printf("---:|");
+  std::printf("\n");
+  for (const auto& [family, members] : families) {
+    for (size_t i = 1; i < members.size(); ++i) {
+      const Workload& a = *members[i - 1];
+      const Workload& b = *members[i];
+      double ratio = double(b.subjects[0].size()) / double(a.subjects[0].size());
+      std::printf("| %s | %zu B | %zu B |", family.c_str(), a.subjects[0].size(),
+                  b.subjects[0].size());
+      for (const auto& e : engines) {
+        auto ca = cells.find(a.name + "/" + e->Name());
+        auto cb = cells.find(b.name + "/" + e->Name());
+        if (ca == cells.end() || cb == cells.end() || ca->second.ns <= 0 || cb->second.ns <= 0)
+          std::printf(" n/a |");
+        else
+          std::printf(" %.2f |", std::log(cb->second.ns / ca->second.ns) / std::log(ratio));
+      }
+      std::printf("\n");
+    }
+  }
+}
+
+void PrintMemory(const std::vector<Workload>& workloads,
+                 const std::vector<std::unique_ptr<Engine>>& engines) {
+  if (peakMemory().empty()) return;
+  std::printf(
+      "\nPeak resident memory that one operation adds (KiB), subjects of 1 MiB and more:\n\n");
+  std::printf("| workload |");
+  for (const auto& e : engines) std::printf(" %s |", e->Name().c_str());
+  std::printf("\n|---|");
+  for (size_t k = 0; k < engines.size(); ++k) std::printf("---:|");
+  std::printf("\n");
+  for (const Workload& w : workloads) {
+    bool any = false;
+    for (const auto& e : engines) any |= peakMemory().count(w.name + "/" + e->Name()) > 0;
+    if (!any) continue;
+    std::printf("| %s |", w.name.c_str());
+    for (const auto& e : engines) {
+      auto it = peakMemory().find(w.name + "/" + e->Name());
+      if (it == peakMemory().end() || it->second < 0)
+        std::printf(" n/a |");
+      else
+        std::printf(" %ld |", it->second);
+    }
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 }  // namespace regexbench
 
@@ -182,6 +306,8 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(workloads, engines, reporter.cells);
+  PrintGrowth(workloads, engines, reporter.cells);
+  PrintMemory(workloads, engines);
   benchmark::Shutdown();
   return 0;
 }
