@@ -65,7 +65,7 @@ struct MatchState {
 
  private:
   // The tables of patterns with few groups live inside the state: no allocation per matcher.
-  int inline_[48];
+  int inline_[128];
   std::vector<int> heap_;
 };
 

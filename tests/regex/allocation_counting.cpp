@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "tests/regex/RegexTestSupport.h"
 
@@ -85,6 +86,23 @@ TYPED_TEST(Allocation, DoesNotGrowWithTheSubject) {
     few = Allocations([&] { shortMatcher->findFirst(); });
     many = Allocations([&] { longMatcher->findFirst(); });
     EXPECT_LE(many, few + 2) << "findFirst: " << few << " allocations short, " << many << " long";
+  }
+}
+
+// A matcher per line, as the vendor components use it: once one has been released, the next
+// allocates only the copy of a subject too long to be held inside the string itself.
+TYPED_TEST(Allocation, MatcherPerLineAllocatesOnlyTheSubjectCopy) {
+  using S = std::basic_string<TypeParam>;
+  for (const auto& [pattern, subject] : {std::pair<const char*, std::string>{"\\d+", "2147483647"},
+                                         {"\\d+", "7"},
+                                         {kKit, Line(50)}}) {
+    SCOPED_TRACE(pattern);
+    auto p = MustCompile<TypeParam>(pattern, Pattern::DotAll);
+    ASSERT_TRUE(p);
+    const S text = Str<TypeParam>(subject);
+    (void)p->newMatcher(text)->matchWhole();
+    const long copies = text.size() > S().capacity() ? 1 : 0;
+    EXPECT_EQ(Allocations([&] { EXPECT_TRUE(p->newMatcher(text)->matchWhole()); }), copies);
   }
 }
 
