@@ -218,12 +218,22 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
   if (m.flags & 1) {
     if (pos == 0 && requiredPresent(m, 0)) r = this->proceed(m, 0);
   } else if (requiredPresent(m, pos)) {
-    // Positions that cannot begin a match are skipped; a retry always starts from a clean
-    // group table.
+    // Positions that cannot begin a match are skipped: no first character there, no first
+    // required literal after them, or, when that literal begins every match, not there.
+    std::basic_string_view<CharT> in(m.input, static_cast<std::size_t>(m.len));
+    int literalAt = -1;
     for (int p = pos;; ++p) {
-      if (hasFirstSet) {
+      if (hasFirstSet && !requiredAtStart) {
         p = nextCandidate(m, p);
         if (p < 0) break;
+      }
+      if (!required.empty()) {
+        if (literalAt < p) {
+          std::size_t at = in.find(required.front(), static_cast<std::size_t>(p));
+          if (at == in.npos) break;
+          literalAt = static_cast<int>(at);
+        }
+        if (requiredAtStart) p = literalAt;
       }
       if (p != pos) {
         if (!cleanRetry) m.clearGroupState();
