@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "regex/Pattern.h"
@@ -83,10 +82,11 @@ struct FirstChars {
         case NodeKind::Class:
         case NodeKind::CIClass: {
           auto* c = static_cast<const BasicNFAClassNode<CharT>*>(n);
-          const bool folding = n->kind == NodeKind::CIClass;
-          for (std::uint32_t u = 0; u < 256; ++u) {
-            CharT ch = static_cast<CharT>(u);
-            if (c->vals.contains(folding ? Traits::fold(ch) : ch) != c->inv) low.set(u);
+          if (n->kind == NodeKind::Class) {
+            low |= c->inv ? ~c->vals.low() : c->vals.low();
+          } else {
+            for (std::uint32_t u = 0; u < 256; ++u)
+              if (c->vals.contains(Traits::fold(static_cast<CharT>(u))) != c->inv) low.set(u);
           }
           if (Traits::wide) high = true;
           return false;
@@ -154,8 +154,7 @@ template <class CharT>
 bool firstChar(const BasicNFANode<CharT>* n, CharT& out) {
   FirstChars<CharT> f;
   if (f.from(n) || f.any || f.high || f.low.count() != 1) return false;
-  for (std::uint32_t u = 0; u < 256; ++u)
-    if (f.low[u]) out = static_cast<CharT>(u);
+  out = static_cast<CharT>(f.low._Find_first());
   return true;
 }
 
@@ -224,25 +223,35 @@ std::vector<std::basic_string<CharT>> requiredLiterals(const BasicNFANode<CharT>
 // back-references, the end-of-match anchor and group loops that it did not enter through
 // their prologue (the loop around the repetition itself). Without them a position where the
 // continuation failed fails again in the same operation, and the matcher may remember it.
+// `nodes` are all nodes of the pattern sorted by address; a walk too long to be worth it
+// counts as dependent.
 template <class CharT>
-bool continuationStateFree(const BasicNFANode<CharT>* start) {
+bool continuationStateFree(const BasicNFANode<CharT>* start,
+                           const std::vector<const BasicNFANode<CharT>*>& nodes) {
   using Node = BasicNFANode<CharT>;
-  std::set<const Node*> seen, fresh;
+  std::vector<char> mark(nodes.size(), 0);  // 1 seen, 2 a loop entered through its prologue
+  auto at = [&](const Node* n) -> char& {
+    return mark[std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin()];
+  };
   std::vector<const Node*> todo{start};
-  while (!todo.empty()) {
+  for (int budget = 4096; !todo.empty(); --budget) {
     const Node* n = todo.back();
     todo.pop_back();
-    if (!n || !seen.insert(n).second) continue;
+    if (!n) continue;
+    if (budget < 0) return false;
+    char& m = at(n);
+    if (m == 1) continue;
+    if (n->kind == NodeKind::GroupLoop && m != 2) return false;
+    m = 1;
     switch (n->kind) {
       case NodeKind::Reference:
       case NodeKind::EndOfMatch:
         return false;
       case NodeKind::GroupLoop:
-        if (!fresh.count(n)) return false;
         todo.push_back(static_cast<const BasicNFAGroupLoopNode<CharT>*>(n)->inner);
         break;
       case NodeKind::GroupLoopPrologue:
-        fresh.insert(n->next);
+        if (n->next && at(n->next) == 0) at(n->next) = 2;
         break;
       case NodeKind::Or:
         todo.push_back(static_cast<const BasicNFAOrNode<CharT>*>(n)->one);
@@ -302,6 +311,14 @@ void BasicPattern<CharT>::computeMatchHints() {
         !static_cast<const BasicNFAQuantifierNode<CharT>*>(n.get())->inner->fixedWidth())
       return;
   }
+  bool readsState = false;
+  std::vector<const BasicNFANode<CharT>*> sorted;
+  for (const auto& n : nodes_) {
+    sorted.push_back(n.get());
+    readsState |= n->kind == NodeKind::Reference || n->kind == NodeKind::EndOfMatch ||
+                  n->kind == NodeKind::GroupLoop;
+  }
+  std::sort(sorted.begin(), sorted.end());
   for (const auto& n : nodes_) {
     switch (n->kind) {
       case NodeKind::GreedyQuantifier:
@@ -315,7 +332,7 @@ void BasicPattern<CharT>::computeMatchHints() {
           q->filterEndsRun = !atom.from(q->inner) && !atom.any && u < 256 && !atom.low[u];
         }
         if (n->kind == NodeKind::GreedyQuantifier && q->inner->fixedWidth() &&
-            continuationStateFree<CharT>(q->next))
+            (!readsState || continuationStateFree<CharT>(q->next, sorted)))
           q->memoSlot = memoSlots_++;
         break;
       }
