@@ -1,0 +1,7 @@
+// fchba-update: the Emulex component.
+#include "app/EntryPoint.h"
+#include "vendors/emulex/EmulexComponent.h"
+
+int main(int argc, char** argv) {
+  return EntryPoint<EmulexComp::CComponent>(argc, argv);
+}
