@@ -4,54 +4,10 @@
 #include <string>
 
 #include "tests/e2e/emulex_package.h"
+#include "tests/e2e/report_document.h"
 
 namespace e2e {
 namespace {
-
-std::string Item(const std::string& type, const std::string& version, const std::string& active,
-                 const std::string& action, const std::string& shared) {
-  return "      <fw_item>\n"
-         "        <type value=\"" +
-         type +
-         "\"/>\n"
-         "        <firmware_id value=\"\"/>\n"
-         "        <version value=\"" +
-         version +
-         "\"/>\n"
-         "        <active_version value=\"" +
-         active +
-         "\"/>\n"
-         "        <action value=\"" +
-         action +
-         "\"/>\n"
-         "        <duration value=\"180\"/>\n"
-         "        <message value=\"\"/>\n"
-         "        <shared value=\"" +
-         shared +
-         "\"/>\n"
-         "      </fw_item>\n";
-}
-
-std::string Device(const std::string& id, const std::string& product, const std::string& items) {
-  return "    <device>\n"
-         "      <device_id value=\"" +
-         id +
-         "\"/>\n"
-         "      <product_id value=\"" +
-         product +
-         "\"/>\n"
-         "      <busnumber value=\"\"/>\n"
-         "      <funcnumber value=\"\"/>\n" +
-         items + "    </device>\n";
-}
-
-constexpr char kReportHead[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<qv_rom_discovery version=\"2.0.0.0\">\n"
-    "  <type value=\"\"/>\n"
-    "  <alt_name value=\"\"/>\n"
-    "  <version value=\"\"/>\n"
-    "  <takes_effect value=\"\"/>\n";
 
 using EmulexReport = EmulexPackage;
 
@@ -78,19 +34,18 @@ TEST_F(EmulexReport, MixedAdapterListIsReportedWithoutFlashing) {
   EXPECT_EQ(Log(), run.out);
   EXPECT_EQ(KitCalls(), "/q\n");
   EXPECT_EQ(testsupport::ReadFile(package_ / "report.xml"),
-            kReportHead + std::string("  <devices>\n") +
-                Device("10DF.F100.10DF.F100", "LPe12002-M8",
-                       Item("Firmware", "2.02A1", "2.01A12", "upgrade", "no") +
-                           Item("Boot BIOS ROM", "5.12A0", "5.12A0", "rewrite", "")) +
-                Device("10DF.E200.10DF.E280", "LPe16002B-M6",
-                       Item("Firmware", "14.4.731.21", "11.2.156.27", "upgrade", "no") +
-                           Item("Boot BIOS ROM", "11.4.204.20", "11.4.204.20", "rewrite", "")) +
-                Device("19A2.0714.10DF.E722", "OCe11102-FM",
-                       Item("Firmware", "10.2.370.19", "10.2.370.19", "rewrite", "no")) +
-                Device("00df.f980.00df.f980", "LP9802",
-                       Item("Firmware", "1.91A6", "1.91A5", "upgrade", "no") +
-                           Item("Boot BIOS ROM", "1.50", "1.50", "rewrite", "")) +
-                "  </devices>\n</qv_rom_discovery>\n");
+            Report("", Device("10DF.F100.10DF.F100", "LPe12002-M8",
+                              Item("Firmware", "2.02A1", "2.01A12", "upgrade", "no") +
+                                  Item("Boot BIOS ROM", "5.12A0", "5.12A0", "rewrite", "")) +
+                           Device("10DF.E200.10DF.E280", "LPe16002B-M6",
+                                  Item("Firmware", "14.4.731.21", "11.2.156.27", "upgrade", "no") +
+                                      Item("Boot BIOS ROM", "11.4.204.20", "11.4.204.20", "rewrite",
+                                           "")) +
+                           Device("19A2.0714.10DF.E722", "OCe11102-FM",
+                                  Item("Firmware", "10.2.370.19", "10.2.370.19", "rewrite", "no")) +
+                           Device("00df.f980.00df.f980", "LP9802",
+                                  Item("Firmware", "1.91A6", "1.91A5", "upgrade", "no") +
+                                      Item("Boot BIOS ROM", "1.50", "1.50", "rewrite", ""))));
 }
 
 TEST_F(EmulexReport, NoAdapterGivesEmptyDevices) {
@@ -99,8 +54,7 @@ TEST_F(EmulexReport, NoAdapterGivesEmptyDevices) {
   auto run = Run({"/d", "report.xml"});
 
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(testsupport::ReadFile(package_ / "report.xml"),
-            kReportHead + std::string("  <devices/>\n</qv_rom_discovery>\n"));
+  EXPECT_EQ(testsupport::ReadFile(package_ / "report.xml"), Report("", ""));
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// A package folder for end-to-end runs of the QLogic and Brocade executables: the reference
+// file and the simulated flash tool in the folder, the simulated HBA library listed in
+// /etc/hba.conf and the adapters' PCI functions in sysfs, all inside the sandbox.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/SystemPaths.h"
+#include "tests/fakes/hba/FakeHbaSetup.h"
+#include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/ProgramTexts.h"
+#include "tests/support/ReferenceXml.h"
+#include "tests/support/TestSupport.h"
+
+namespace e2e {
+
+using fakeflashtool::Script;
+using fakeflashtool::Tool;
+using testsupport::ReferenceEntry;
+
+// The run sequence's lines around a flash, as the console shows them.
+inline std::string FlashLines(const std::string& command, int toolExit, int result) {
+  return "Performing flash -- DO NOT INTERRUPT!\nExecuting flash engine: " + command +
+         "\nFlash Engine exit code: " + std::to_string(toolExit) + "\nFlash complete [" +
+         std::to_string(result) + "]\n";
+}
+
+inline const std::string kUpToDate =
+    testsupport::kRunStarted +
+    "NOTICE : No operation was done. Firmware is upto date or greater than the available "
+    "version\n";
+
+// The log of a flash run ended by a signal: the shell may add its own note on the signal
+// (such as "Terminated") after the tool's output, so only what comes before and after it is
+// fixed.
+inline void ExpectLogAroundShellNote(const std::string& log, const std::string& expected) {
+  const std::size_t split = expected.find("Flash Engine exit code");
+  ASSERT_NE(split, std::string::npos);
+  const std::string head = expected.substr(0, split), tail = expected.substr(split);
+  ASSERT_GE(log.size(), head.size() + tail.size()) << log;
+  EXPECT_EQ(log.substr(0, head.size()), head);
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
+// A flash tool's ending and what the executable makes of it.
+struct ToolExit {
+  const char* name;
+  int exitCode;
+  int signal;  // ends the tool instead of its exit code
+  int logged;  // the exit code as the log shows it
+  int result;
+};
+
+inline void PrintTo(const ToolExit& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HbaPackage : public ::testing::Test {
+ protected:
+  HbaPackage(std::string program, Tool tool) : program_(std::move(program)), tool_(tool) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::InSandbox());
+    logStart_ = testsupport::ReadFile(paths::kLogFile).size();
+  }
+
+  // The vendor's library at its path with these adapters, listed in /etc/hba.conf, and each
+  // adapter's PCI function in sysfs.
+  void InstallAdapters(const std::string& name, const std::string& library,
+                       const std::vector<fakehba::Adapter>& adapters) {
+    fakehba::InstallHbaLibrary(fakehba::Kind::Combined, name, library, adapters);
+    for (const auto& adapter : adapters) fakehba::WritePciFunction(adapter);
+  }
+
+  void Prepare(const std::vector<ReferenceEntry>& devices, const Script& script) {
+    testsupport::WriteFile(folder_ / "reference.xml", testsupport::ReferenceXml(devices));
+    folder_.Install(tool_, script);
+  }
+
+  testsupport::ProcessResult Run(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), program_);
+    return testsupport::RunProcess(args, folder_.path());
+  }
+
+  // A flash due with the tool ending as given: the run ends with the mapped result.
+  void ExpectToolExit(const ToolExit& c, const std::string& command,
+                      const std::vector<ReferenceEntry>& devices, Script script) {
+    script.exitCode = c.exitCode;
+    script.signal = c.signal;
+    Prepare(devices, script);
+
+    auto run = Run();
+
+    const std::string expected = testsupport::kRunStarted + FlashLines(command, c.logged, c.result);
+    EXPECT_EQ(run.exitCode, c.result);
+    EXPECT_EQ(run.out, expected);
+    if (c.signal == 0)
+      EXPECT_EQ(Log(), expected);
+    else
+      ExpectLogAroundShellNote(Log(), expected);
+  }
+
+  // Without a usable library in /etc/hba.conf nothing is found, even with /f: a warning and
+  // exit code 7, and the tool is never run. The package must be prepared.
+  void ExpectNoAdaptersWithoutLibrary(const std::string& libraryName) {
+    const std::string expected =
+        testsupport::kRunStarted + "WARNING! : No supported adapters found.\n";
+    for (const std::string& conf : std::vector<std::string>{
+             "", "# no library here\n\n", libraryName + "\t/usr/lib64/missing.so\n"}) {
+      SCOPED_TRACE(conf);
+      std::filesystem::remove(paths::kHbaConf);
+      if (!conf.empty()) fakehba::WriteHbaConf(conf);
+      const std::size_t before = Log().size();
+
+      auto run = Run({"/f"});
+
+      EXPECT_EQ(run.exitCode, 7);
+      EXPECT_EQ(run.out, expected);
+      EXPECT_EQ(Log().substr(before), expected);
+    }
+    EXPECT_TRUE(ToolCalls().empty());
+  }
+
+  // What the runs of this test added to the component log.
+  std::string Log() const { return testsupport::ReadFile(paths::kLogFile).substr(logStart_); }
+  std::vector<std::string> ToolCalls() const { return folder_.Calls(tool_); }
+  std::string Report() const { return testsupport::ReadFile(folder_ / "report.xml"); }
+
+  fakeflashtool::ToolFolder folder_;
+
+ private:
+  std::string program_;
+  Tool tool_;
+  std::size_t logStart_ = 0;
+};
+
+}  // namespace e2e

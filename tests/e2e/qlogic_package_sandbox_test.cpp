@@ -1,0 +1,170 @@
+// fchba-update-qlogic on a package with the simulated qlafwupdate, over the simulated QLogic
+// library and sysfs: console, log, report and exit code, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/hba_package.h"
+#include "tests/e2e/report_document.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kLibrary[] = "/usr/lib64/libqlsdm-x86_64.so";
+
+fakehba::Adapter Card(const char* name, const char* wwnTail, const char* model,
+                      std::uint16_t device, std::uint16_t subsystem, std::uint8_t bus) {
+  fakehba::Adapter a;
+  a.name = name;
+  a.nodeWwn = std::string("20:00:00:") + wwnTail;
+  a.ports = {fakehba::Port{std::string("21:00:00:") + wwnTail}};
+  a.model = model;
+  a.pciVendor = 0x1077;
+  a.pciDevice = device;
+  a.subsystemVendor = 0x1077;
+  a.subsystem = subsystem;
+  a.bus = bus;
+  return a;
+}
+
+// Three adapters; the package knows the first two.
+const std::vector<fakehba::Adapter> kAdapters = {
+    Card("qlogic-0", "e0:8b:0a:0b:0c", "QLE2562", 0x2532, 0x015d, 0x0b),
+    Card("qlogic-1", "24:ff:0c:0d:0e", "QLE2672", 0x2031, 0x0263, 0x0c),
+    Card("qlogic-2", "1b:32:01:02:03", "QLE2460", 0x2422, 0x0138, 0x0d)};
+
+std::string Instance(int n, const std::string& image, const std::string& port) {
+  return "HBA Instance : " + std::to_string(n) + "\nFlash Image Version : " + image +
+         "\nPort Name : 21-00-00-" + port + "\nNode Name : 20-00-00-" + port + "\nModel : QLE\n";
+}
+
+// The tool's query: the QLE2562 carries image 2.10, the QLE2672 3.65.
+const std::string kQuery = Instance(0, "2.10", "e0-8b-0a-0b-0c") +
+                           Instance(1, "3.65", "24-ff-0c-0d-0e") +
+                           Instance(2, "1.90", "1b-32-01-02-03");
+
+ReferenceEntry Qle2562(const std::string& boot) {
+  return {.deviceId = "1077.2532.1077.015D",
+          .model = "QLE2562 8Gb FC HBA",
+          .duration = "120",
+          .boot = boot,
+          .type = "QLogic FC HBA"};
+}
+const ReferenceEntry kQle2672{.deviceId = "1077.2031.1077.0263",
+                              .model = "QLE2672 16Gb FC HBA",
+                              .duration = "150",
+                              .boot = "3.65",
+                              .type = "QLogic FC HBA"};
+
+class QLogicPackage : public HbaPackage {
+ protected:
+  QLogicPackage() : HbaPackage(FCHBA_QLOGIC_BINARY, Tool::QLogic) {}
+
+  void SetUp() override {
+    HbaPackage::SetUp();
+    InstallAdapters("qlogic", kLibrary, kAdapters);
+  }
+};
+
+TEST_F(QLogicPackage, UpgradeRunsTheToolAndItsOutputLandsInTheLog) {
+  Script script;
+  script.query = kQuery;
+  script.writes = {{1, "ql: flashing instance 0"}, {2, "ql: warning"}, {3, "ql: trace"}};
+  Prepare({Qle2562("3.00"), kQle2672}, script);
+
+  auto run = Run();
+
+  const std::string flash = FlashLines("./qlafwupdate", 0, 1);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, testsupport::kRunStarted + flash);
+  EXPECT_EQ(run.err, "");
+  std::string log = testsupport::kRunStarted + flash;
+  log.insert(log.find("Flash Engine exit code"),
+             "ql: flashing instance 0\nql: warning\nql: trace\n");
+  EXPECT_EQ(Log(), log);
+  EXPECT_EQ(ToolCalls(), (std::vector<std::string>{"/q", ""}));
+}
+
+TEST_F(QLogicPackage, UpToDateAndDowngradeNeedNoFlash) {
+  Script script;
+  script.query = kQuery;
+  Prepare({Qle2562("2.10"), kQle2672}, script);
+  auto same = Run();
+  Prepare({Qle2562("2.09"), kQle2672}, script);
+  auto older = Run();
+
+  for (const auto& run : {same, older}) {
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, kUpToDate);
+  }
+  EXPECT_EQ(Log(), kUpToDate + kUpToDate);
+  EXPECT_EQ(ToolCalls(), std::vector<std::string>{"/q"});
+}
+
+// Forcing passes the options on to the tool; silent mode keeps the console empty.
+TEST_F(QLogicPackage, ForcedRunFlashesCurrentImages) {
+  Script script;
+  script.query = kQuery;
+  for (const auto& [args, command, call] :
+       {std::tuple{std::vector<std::string>{"/f"}, "./qlafwupdate /f", "/f"},
+        std::tuple{std::vector<std::string>{"/s", "-g"}, "./qlafwupdate /s /f", "/s /f"}}) {
+    SCOPED_TRACE(command);
+    Prepare({Qle2562("2.10"), kQle2672}, script);
+    const std::size_t before = Log().size();
+
+    auto run = Run(args);
+
+    const std::string expected = testsupport::kRunStarted + FlashLines(command, 0, 1);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, args.size() == 1 ? expected : "");
+    EXPECT_EQ(Log().substr(before), expected);
+    EXPECT_EQ(ToolCalls(), (std::vector<std::string>{"/q", call}));
+  }
+}
+
+TEST_F(QLogicPackage, ReportListsThePackagesAdaptersWithoutFlashing) {
+  Script script;
+  script.query = kQuery;
+  Prepare({Qle2562("3.00"), kQle2672}, script);
+
+  auto run = Run({"/d", "report.xml", "/f"});
+
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.out, testsupport::kRunStarted + "Generating self-discovery XML...done.\n");
+  EXPECT_EQ(Log(), run.out);
+  EXPECT_EQ(ToolCalls(), std::vector<std::string>{"/q"});
+  EXPECT_EQ(
+      Report(),
+      e2e::Report("QLogic FC HBA",
+                  Device("1077.2532.1077.015D", "QLE2562 8Gb FC HBA",
+                         Item("Multiboot Image", "3.00", "2.10", "upgrade", "no", "120")) +
+                      Device("1077.2031.1077.0263", "QLE2672 16Gb FC HBA",
+                             Item("Multiboot Image", "3.65", "3.65", "rewrite", "no", "150"))));
+}
+
+class QLogicToolExit : public QLogicPackage, public ::testing::WithParamInterface<ToolExit> {};
+
+TEST_P(QLogicToolExit, MapsToTheResult) {
+  Script script;
+  script.query = kQuery;
+  ExpectToolExit(GetParam(), "./qlafwupdate", {Qle2562("3.00")}, script);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QLogicToolExit,
+    ::testing::Values(ToolExit{"NothingToDo", 1, 0, 1, 2}, ToolExit{"Failed", 5, 0, 5, 7},
+                      ToolExit{"Failed16", 16, 0, 16, 7}, ToolExit{"OwnCode", 12, 0, 12, 12},
+                      ToolExit{"Success201", 201, 0, 201, 1},
+                      ToolExit{"Terminated", 0, 15, 143, 143}, ToolExit{"Killed", 0, 9, 137, 137}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QLogicPackage, NoLibraryInHbaConfFindsNothing) {
+  Script script;
+  script.query = kQuery;
+  Prepare({Qle2562("3.00")}, script);
+  ExpectNoAdaptersWithoutLibrary("qlogic");
+}
+
+}  // namespace
+}  // namespace e2e
