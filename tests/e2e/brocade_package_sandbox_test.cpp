@@ -149,5 +149,34 @@ TEST_F(BrocadePackage, NoLibraryInHbaConfFindsNothing) {
   ExpectNoAdaptersWithoutLibrary("brocade");
 }
 
+class BrocadeDemo : public HbaPackage {
+ protected:
+  BrocadeDemo() : HbaPackage(FCHBA_BROCADE_BINARY, Tool::Brocade) {}
+};
+
+// The demo package and its simulated machine: the report, then the flash that one adapter
+// is due.
+TEST_F(BrocadeDemo, PackageRunsOnItsSimulatedMachine) {
+  PrepareDemo("brocade-package");
+
+  auto report = RunDemo({"/d", "report.xml"});
+  auto flash = RunDemo();
+
+  EXPECT_EQ(report.exitCode, 3);
+  EXPECT_EQ(Report(),
+            e2e::Report(
+                "Brocade FC HBA",
+                Device("1657.0013.1657.0014", "BR-825 8Gb Fibre Channel HBA",
+                       Item("Boot BIOS ROM", "3.2.0.12", "3.1.0.0", "upgrade", "no", "300")) +
+                    Device("1657.0022.1657.002a", "BR-1860 16Gb Fabric Adapter",
+                           Item("Boot BIOS ROM", "3.2.0.12", "3.2.0.12", "rewrite", "no", "360"))));
+  EXPECT_EQ(flash.exitCode, 1);
+  EXPECT_EQ(flash.err, "");
+  std::string log = testsupport::kRunStarted + FlashLines(kCommand, 0, 1);
+  log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
+  EXPECT_EQ(Log(), report.out + log);
+  EXPECT_EQ(ToolCalls(), std::vector<std::string>{"boot --update bfa_boot_fw -a"});
+}
+
 }  // namespace
 }  // namespace e2e

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,34 @@ class HbaPackage : public ::testing::Test {
     EXPECT_TRUE(ToolCalls().empty());
   }
 
+  // The demo package examples/NAME: its files in the folder beside the simulated tool, for
+  // runs on the machine that its system/ folder describes.
+  void PrepareDemo(const std::string& name) {
+    folder_.Install(tool_, Script{});
+    demo_ = testsupport::SourceDir() + "/examples/" + name;
+    for (const auto& entry : std::filesystem::directory_iterator(demo_))
+      if (entry.is_regular_file())
+        std::filesystem::copy_file(entry.path(), folder_ / entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+  }
+
+  testsupport::ProcessResult RunDemo(std::vector<std::string> args = {}) {
+    args.insert(args.begin(),
+                {testsupport::SourceDir() + "/tests/fakes/hba/simulated-system", demo_ + "/system",
+                 fakehba::BuiltLibrary(fakehba::Kind::Combined), "--", program_});
+    return testsupport::RunProcess(args, folder_.path());
+  }
+
+  // What the demo's simulated tool writes when it flashes: the "out" lines of its script.
+  std::string DemoToolOutput() const {
+    std::string output, line;
+    std::istringstream script(
+        testsupport::ReadFile(demo_ + "/" + fakeflashtool::ToolName(tool_) + ".fake"));
+    while (std::getline(script, line))
+      if (line.rfind("out ", 0) == 0) output += line.substr(4) + "\n";
+    return output;
+  }
+
   // What the runs of this test added to the component log.
   std::string Log() const { return testsupport::ReadFile(paths::kLogFile).substr(logStart_); }
   std::vector<std::string> ToolCalls() const { return folder_.Calls(tool_); }
@@ -137,6 +166,7 @@ class HbaPackage : public ::testing::Test {
  private:
   std::string program_;
   Tool tool_;
+  std::string demo_;
   std::size_t logStart_ = 0;
 };
 

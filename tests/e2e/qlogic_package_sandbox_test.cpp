@@ -166,5 +166,34 @@ TEST_F(QLogicPackage, NoLibraryInHbaConfFindsNothing) {
   ExpectNoAdaptersWithoutLibrary("qlogic");
 }
 
+class QLogicDemo : public HbaPackage {
+ protected:
+  QLogicDemo() : HbaPackage(FCHBA_QLOGIC_BINARY, Tool::QLogic) {}
+};
+
+// The demo package and its simulated machine: the report, then the flash of the one adapter
+// that is due.
+TEST_F(QLogicDemo, PackageRunsOnItsSimulatedMachine) {
+  PrepareDemo("qlogic-package");
+
+  auto report = RunDemo({"/d", "report.xml"});
+  auto flash = RunDemo();
+
+  EXPECT_EQ(report.exitCode, 3);
+  EXPECT_EQ(
+      Report(),
+      e2e::Report("QLogic FC HBA",
+                  Device("1077.2532.1077.015D", "QLE2562 8Gb Fibre Channel HBA",
+                         Item("Multiboot Image", "3.00", "2.10", "upgrade", "no", "120")) +
+                      Device("1077.2031.1077.0263", "QLE2672 16Gb Fibre Channel HBA",
+                             Item("Multiboot Image", "3.65", "3.65", "rewrite", "no", "150"))));
+  EXPECT_EQ(flash.exitCode, 1);
+  EXPECT_EQ(flash.err, "");
+  std::string log = testsupport::kRunStarted + FlashLines("./qlafwupdate", 0, 1);
+  log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
+  EXPECT_EQ(Log(), report.out + log);
+  EXPECT_EQ(ToolCalls(), (std::vector<std::string>{"/q", "/q", ""}));
+}
+
 }  // namespace
 }  // namespace e2e
