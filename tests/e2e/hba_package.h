@@ -128,6 +128,26 @@ class HbaPackage : public ::testing::Test {
     EXPECT_TRUE(ToolCalls().empty());
   }
 
+  // Runs the executable in the background and, once its tool has been started for the
+  // calls-th time (the flash), runs the shell command `then` with $pid set to the run; prints
+  // the run's exit code last. Bounded: the tool is given 10 s to start.
+  testsupport::ProcessResult RunWhileFlashing(std::size_t calls, const std::string& then) {
+    const std::string script =
+        "\"$1\" >run.out 2>&1 & pid=$!\n"
+        "i=0\n"
+        "until [ \"$(grep -c '' \"$2\" 2>/dev/null)\" -ge \"$3\" ] || [ $i -ge 200 ]; do\n"
+        "  sleep 0.05; i=$((i + 1))\n"
+        "done\n" +
+        then +
+        "\n"
+        "wait $pid; echo \"run $?\"\n";
+    return testsupport::RunProcess(
+        {"/bin/sh", "-c", script, "sh", program_,
+         folder_ / (fakeflashtool::ToolName(tool_) + ".calls"), std::to_string(calls)},
+        folder_.path());
+  }
+  std::string RunOutput() const { return testsupport::ReadFile(folder_ / "run.out"); }
+
   // The demo package examples/NAME: its files in the folder beside the simulated tool, for
   // runs on the machine that its system/ folder describes.
   void PrepareDemo(const std::string& name) {

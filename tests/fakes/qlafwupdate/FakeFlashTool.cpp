@@ -9,6 +9,7 @@
 //                    fd3 TEXT          the same on descriptor 3 (skipped when it is closed)
 //                    exit N            exit code (0 by default)
 //                    signal N          end by signal N after the writes, instead of exiting
+//                    sleep SECONDS     wait this long (fractions allowed) before the writes
 //                    query-exit N      exit code of a query run
 //   <copy>.calls   appended by every run: its arguments joined by blanks, one run per line
 //
@@ -17,11 +18,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
   std::ofstream(self + ".calls", std::ios::app) << call << '\n';
 
   int exitCode = 0, queryExit = 0, signalNumber = 0;
+  double sleepSeconds = 0;
   std::vector<std::pair<int, std::string>> writes;
   std::istringstream script(ReadAll(self + ".fake"));
   std::string line;
@@ -81,6 +85,8 @@ int main(int argc, char** argv) {
       exitCode = std::atoi(value.c_str());
     else if (key == "signal")
       signalNumber = std::atoi(value.c_str());
+    else if (key == "sleep")
+      sleepSeconds = std::atof(value.c_str());
     else if (key == "query-exit")
       queryExit = std::atoi(value.c_str());
   }
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
     WriteAll(1, ReadAll(self + ".query"));
     return queryExit;
   }
+  if (sleepSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleepSeconds));
   for (const auto& [fd, text] : writes) WriteAll(fd, text);
   if (signalNumber != 0) {
     const rlimit noCore{0, 0};

@@ -17,6 +17,7 @@ struct Script {
   int queryExit = 0;
   int exitCode = 0;
   int signal = 0;                                   // end by this signal instead of exiting
+  double sleepSeconds = 0;                          // a flash waits this long before its writes
   std::vector<std::pair<int, std::string>> writes;  // descriptor 1, 2 or 3, and a line
 };
 
