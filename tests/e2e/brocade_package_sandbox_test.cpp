@@ -39,7 +39,7 @@ const std::vector<fakehba::Adapter> kAdapters = {
 
 ReferenceEntry Br825(const std::string& bios) {
   return {.deviceId = "1657.0013.1657.0014",
-          .model = "BR-825 8Gb FC HBA",
+          .model = "BR-825 8Gb Fibre Channel HBA",
           .bios = bios,
           .duration = "300",
           .type = "Brocade FC HBA"};
@@ -50,6 +50,14 @@ const ReferenceEntry kBr1860{.deviceId = "1657.0022.1657.002A",
                              .bios = "3.2.0.12",
                              .duration = "360",
                              .type = "Brocade FC HBA"};
+
+// The report on the two adapters that the package knows.
+const std::string kTwoAdapterReport =
+    e2e::Report("Brocade FC HBA",
+                Device("1657.0013.1657.0014", "BR-825 8Gb Fibre Channel HBA",
+                       Item("Boot BIOS ROM", "3.2.0.12", "3.1.0.0", "upgrade", "no", "300")) +
+                    Device("1657.0022.1657.002a", "BR-1860 16Gb Fabric Adapter",
+                           Item("Boot BIOS ROM", "3.2.0.12", "3.2.0.12", "rewrite", "no", "360")));
 
 class BrocadePackage : public HbaPackage {
  protected:
@@ -121,13 +129,7 @@ TEST_F(BrocadePackage, ReportListsThePackagesAdaptersWithoutFlashing) {
   EXPECT_EQ(run.out, testsupport::kRunStarted + "Generating self-discovery XML...done.\n");
   EXPECT_EQ(Log(), run.out);
   EXPECT_TRUE(ToolCalls().empty());
-  EXPECT_EQ(Report(),
-            e2e::Report(
-                "Brocade FC HBA",
-                Device("1657.0013.1657.0014", "BR-825 8Gb FC HBA",
-                       Item("Boot BIOS ROM", "3.2.0.12", "3.1.0.0", "upgrade", "no", "300")) +
-                    Device("1657.0022.1657.002a", "BR-1860 16Gb Fabric Adapter",
-                           Item("Boot BIOS ROM", "3.2.0.12", "3.2.0.12", "rewrite", "no", "360"))));
+  EXPECT_EQ(Report(), kTwoAdapterReport);
 }
 
 class BrocadeToolExit : public BrocadePackage, public ::testing::WithParamInterface<ToolExit> {};
@@ -157,25 +159,8 @@ class BrocadeDemo : public HbaPackage {
 // The demo package and its simulated machine: the report, then the flash that one adapter
 // is due.
 TEST_F(BrocadeDemo, PackageRunsOnItsSimulatedMachine) {
-  PrepareDemo("brocade-package");
-
-  auto report = RunDemo({"/d", "report.xml"});
-  auto flash = RunDemo();
-
-  EXPECT_EQ(report.exitCode, 3);
-  EXPECT_EQ(Report(),
-            e2e::Report(
-                "Brocade FC HBA",
-                Device("1657.0013.1657.0014", "BR-825 8Gb Fibre Channel HBA",
-                       Item("Boot BIOS ROM", "3.2.0.12", "3.1.0.0", "upgrade", "no", "300")) +
-                    Device("1657.0022.1657.002a", "BR-1860 16Gb Fabric Adapter",
-                           Item("Boot BIOS ROM", "3.2.0.12", "3.2.0.12", "rewrite", "no", "360"))));
-  EXPECT_EQ(flash.exitCode, 1);
-  EXPECT_EQ(flash.err, "");
-  std::string log = testsupport::kRunStarted + FlashLines(kCommand, 0, 1);
-  log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
-  EXPECT_EQ(Log(), report.out + log);
-  EXPECT_EQ(ToolCalls(), std::vector<std::string>{"boot --update bfa_boot_fw -a"});
+  ExpectDemoRuns("brocade-package", kCommand, kTwoAdapterReport,
+                 std::vector<std::string>{"boot --update bfa_boot_fw -a"});
 }
 
 }  // namespace

@@ -148,8 +148,26 @@ class HbaPackage : public ::testing::Test {
   }
   std::string RunOutput() const { return testsupport::ReadFile(folder_ / "run.out"); }
 
-  // The demo package examples/NAME: its files in the folder beside the simulated tool, for
-  // runs on the machine that its system/ folder describes.
+  // The demo package examples/NAME on the machine that its system/ folder describes: the
+  // report, then the flash that it is due.
+  void ExpectDemoRuns(const std::string& name, const std::string& command,
+                      const std::string& report, const std::vector<std::string>& calls) {
+    PrepareDemo(name);
+
+    auto discovery = RunDemo({"/d", "report.xml"});
+    auto flash = RunDemo();
+
+    EXPECT_EQ(discovery.exitCode, 3);
+    EXPECT_EQ(Report(), report);
+    EXPECT_EQ(flash.exitCode, 1);
+    EXPECT_EQ(flash.err, "");
+    std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
+    log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
+    EXPECT_EQ(Log(), discovery.out + log);
+    EXPECT_EQ(ToolCalls(), calls);
+  }
+
+  // The package's files in the folder beside the simulated tool.
   void PrepareDemo(const std::string& name) {
     folder_.Install(tool_, Script{});
     demo_ = testsupport::SourceDir() + "/examples/" + name;

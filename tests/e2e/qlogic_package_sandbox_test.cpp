@@ -46,16 +46,23 @@ const std::string kQuery = Instance(0, "2.10", "e0-8b-0a-0b-0c") +
 
 ReferenceEntry Qle2562(const std::string& boot) {
   return {.deviceId = "1077.2532.1077.015D",
-          .model = "QLE2562 8Gb FC HBA",
+          .model = "QLE2562 8Gb Fibre Channel HBA",
           .duration = "120",
           .boot = boot,
           .type = "QLogic FC HBA"};
 }
 const ReferenceEntry kQle2672{.deviceId = "1077.2031.1077.0263",
-                              .model = "QLE2672 16Gb FC HBA",
+                              .model = "QLE2672 16Gb Fibre Channel HBA",
                               .duration = "150",
                               .boot = "3.65",
                               .type = "QLogic FC HBA"};
+
+// The report on the two adapters that the package knows.
+const std::string kTwoAdapterReport = e2e::Report(
+    "QLogic FC HBA", Device("1077.2532.1077.015D", "QLE2562 8Gb Fibre Channel HBA",
+                            Item("Multiboot Image", "3.00", "2.10", "upgrade", "no", "120")) +
+                         Device("1077.2031.1077.0263", "QLE2672 16Gb Fibre Channel HBA",
+                                Item("Multiboot Image", "3.65", "3.65", "rewrite", "no", "150")));
 
 class QLogicPackage : public HbaPackage {
  protected:
@@ -134,13 +141,7 @@ TEST_F(QLogicPackage, ReportListsThePackagesAdaptersWithoutFlashing) {
   EXPECT_EQ(run.out, testsupport::kRunStarted + "Generating self-discovery XML...done.\n");
   EXPECT_EQ(Log(), run.out);
   EXPECT_EQ(ToolCalls(), std::vector<std::string>{"/q"});
-  EXPECT_EQ(
-      Report(),
-      e2e::Report("QLogic FC HBA",
-                  Device("1077.2532.1077.015D", "QLE2562 8Gb FC HBA",
-                         Item("Multiboot Image", "3.00", "2.10", "upgrade", "no", "120")) +
-                      Device("1077.2031.1077.0263", "QLE2672 16Gb FC HBA",
-                             Item("Multiboot Image", "3.65", "3.65", "rewrite", "no", "150"))));
+  EXPECT_EQ(Report(), kTwoAdapterReport);
 }
 
 class QLogicToolExit : public QLogicPackage, public ::testing::WithParamInterface<ToolExit> {};
@@ -174,25 +175,8 @@ class QLogicDemo : public HbaPackage {
 // The demo package and its simulated machine: the report, then the flash of the one adapter
 // that is due.
 TEST_F(QLogicDemo, PackageRunsOnItsSimulatedMachine) {
-  PrepareDemo("qlogic-package");
-
-  auto report = RunDemo({"/d", "report.xml"});
-  auto flash = RunDemo();
-
-  EXPECT_EQ(report.exitCode, 3);
-  EXPECT_EQ(
-      Report(),
-      e2e::Report("QLogic FC HBA",
-                  Device("1077.2532.1077.015D", "QLE2562 8Gb Fibre Channel HBA",
-                         Item("Multiboot Image", "3.00", "2.10", "upgrade", "no", "120")) +
-                      Device("1077.2031.1077.0263", "QLE2672 16Gb Fibre Channel HBA",
-                             Item("Multiboot Image", "3.65", "3.65", "rewrite", "no", "150"))));
-  EXPECT_EQ(flash.exitCode, 1);
-  EXPECT_EQ(flash.err, "");
-  std::string log = testsupport::kRunStarted + FlashLines("./qlafwupdate", 0, 1);
-  log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
-  EXPECT_EQ(Log(), report.out + log);
-  EXPECT_EQ(ToolCalls(), (std::vector<std::string>{"/q", "/q", ""}));
+  ExpectDemoRuns("qlogic-package", "./qlafwupdate", kTwoAdapterReport,
+                 (std::vector<std::string>{"/q", "/q", ""}));
 }
 
 }  // namespace
