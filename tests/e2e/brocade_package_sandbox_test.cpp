@@ -151,6 +151,14 @@ TEST_F(BrocadePackage, NoLibraryInHbaConfFindsNothing) {
   ExpectNoAdaptersWithoutLibrary("brocade");
 }
 
+TEST_F(BrocadePackage, LinkedToolIsNeitherMadeExecutableNorRun) {
+  Prepare({Br825("3.2.0.12")}, Script{});
+  ExpectLinkedToolRefused(
+      testsupport::kRunStarted + "Performing flash -- DO NOT INTERRUPT!\n" +
+      "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not run.\n" +
+      "Flash complete [7]\n");
+}
+
 class BrocadeDemo : public HbaPackage {
  protected:
   BrocadeDemo() : HbaPackage(FCHBA_BROCADE_BINARY, Tool::Brocade) {}

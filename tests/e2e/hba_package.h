@@ -62,6 +62,16 @@ inline void PrintTo(const ToolExit& c, std::ostream* os) {
   *os << c.name;
 }
 
+inline const std::string kBusy =
+    "ERROR! : Another run of this component is in progress, so nothing was done.\n";
+// A tool that takes a second before it writes this.
+inline const std::string kSlowToolOutput = "tool: still flashing\ntool: done\n";
+inline Script SlowTool(Script script) {
+  script.sleepSeconds = 1;
+  script.writes = {{1, "tool: still flashing"}, {2, "tool: done"}};
+  return script;
+}
+
 class HbaPackage : public ::testing::Test {
  protected:
   HbaPackage(std::string program, Tool tool) : program_(std::move(program)), tool_(tool) {}
@@ -147,6 +157,53 @@ class HbaPackage : public ::testing::Test {
         folder_.path());
   }
   std::string RunOutput() const { return testsupport::ReadFile(folder_ / "run.out"); }
+
+  // A flash due that takes a second; its tool has run `before` times when the flash starts.
+  // One run at a time: a second run meanwhile does nothing and ends with 7, and the first
+  // one ends as usual.
+  void ExpectSecondRunRefused(std::size_t before, const std::string& command) {
+    const std::string flash = testsupport::kRunStarted + FlashLines(command, 0, 1);
+    auto shell = RunWhileFlashing(before + 1, "\"$1\"; echo \"second $?\"");
+
+    EXPECT_EQ(shell.out, kBusy + "second 7\nrun 1\n");
+    EXPECT_EQ(RunOutput(), flash);
+    std::string log = flash;
+    log.insert(log.find("Flash Engine"), kBusy + kSlowToolOutput);
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(ToolCalls().size(), before + 1);
+  }
+
+  // SIGTERM while the tool flashes is logged and waited out: the tool ends its work and the
+  // run ends with the tool's result.
+  void ExpectTermWaitsForTheTool(std::size_t before, const std::string& command) {
+    auto shell = RunWhileFlashing(before + 1, "kill -TERM $pid");
+
+    EXPECT_EQ(shell.out, "run 1\n");
+    std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
+    log.insert(log.find("Flash Engine"),
+               "Received SIGTERM, waiting for the flash tool to finish.\n" + kSlowToolOutput);
+    EXPECT_EQ(Log(), log);
+  }
+
+  // The tool in the package is a link to a copy elsewhere: it is neither made executable nor
+  // run, and the flash fails.
+  void ExpectLinkedToolRefused(const std::string& expected) {
+    const std::string name = fakeflashtool::ToolName(tool_);
+    const std::string elsewhere = folder_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (const char* suffix : {"", ".query", ".fake"})
+      std::filesystem::rename(folder_ / (name + suffix), elsewhere + "/" + name + suffix);
+    std::filesystem::create_symlink("elsewhere/" + name, folder_ / name);
+
+    auto run = Run();
+
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(std::filesystem::status(elsewhere + "/" + name).permissions(),
+              std::filesystem::perms(0644));
+    EXPECT_FALSE(testsupport::FileExists(elsewhere + "/" + name + ".calls"));
+  }
 
   // The demo package examples/NAME on the machine that its system/ folder describes: the
   // report, then the flash that it is due.

@@ -167,6 +167,18 @@ TEST_F(QLogicPackage, NoLibraryInHbaConfFindsNothing) {
   ExpectNoAdaptersWithoutLibrary("qlogic");
 }
 
+// Refused for the query as for the flash: no image is known, so the flash is due, and fails.
+TEST_F(QLogicPackage, LinkedToolIsNeitherMadeExecutableNorRun) {
+  Script script;
+  script.query = kQuery;
+  Prepare({Qle2562("2.10")}, script);
+  const std::string refused =
+      "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
+  ExpectLinkedToolRefused(testsupport::kRunStarted + refused +
+                          "Performing flash -- DO NOT INTERRUPT!\n" + refused +
+                          "Flash complete [7]\n");
+}
+
 class QLogicDemo : public HbaPackage {
  protected:
   QLogicDemo() : HbaPackage(FCHBA_QLOGIC_BINARY, Tool::QLogic) {}
