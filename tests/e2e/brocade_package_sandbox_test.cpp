@@ -151,6 +151,16 @@ TEST_F(BrocadePackage, NoLibraryInHbaConfFindsNothing) {
   ExpectNoAdaptersWithoutLibrary("brocade");
 }
 
+TEST_F(BrocadePackage, SecondRunDuringTheFlashIsRefused) {
+  Prepare({Br825("3.2.0.12")}, SlowTool(Script{}));
+  ExpectSecondRunRefused(0, kCommand);
+}
+
+TEST_F(BrocadePackage, TermDuringTheFlashWaitsForTheTool) {
+  Prepare({Br825("3.2.0.12")}, SlowTool(Script{}));
+  ExpectTermWaitsForTheTool(0, kCommand);
+}
+
 TEST_F(BrocadePackage, LinkedToolIsNeitherMadeExecutableNorRun) {
   Prepare({Br825("3.2.0.12")}, Script{});
   ExpectLinkedToolRefused(

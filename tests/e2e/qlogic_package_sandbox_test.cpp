@@ -167,6 +167,20 @@ TEST_F(QLogicPackage, NoLibraryInHbaConfFindsNothing) {
   ExpectNoAdaptersWithoutLibrary("qlogic");
 }
 
+TEST_F(QLogicPackage, SecondRunDuringTheFlashIsRefused) {
+  Script script;
+  script.query = kQuery;
+  Prepare({Qle2562("3.00")}, SlowTool(script));
+  ExpectSecondRunRefused(1, "./qlafwupdate");
+}
+
+TEST_F(QLogicPackage, TermDuringTheFlashWaitsForTheTool) {
+  Script script;
+  script.query = kQuery;
+  Prepare({Qle2562("3.00")}, SlowTool(script));
+  ExpectTermWaitsForTheTool(1, "./qlafwupdate");
+}
+
 // Refused for the query as for the flash: no image is known, so the flash is due, and fails.
 TEST_F(QLogicPackage, LinkedToolIsNeitherMadeExecutableNorRun) {
   Script script;
