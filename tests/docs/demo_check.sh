@@ -1,21 +1,27 @@
 #!/bin/sh
 # scripts/demo end to end on the programs of this build: four cases, each introduced by its
 # line, ending with the exit codes of a report (3), a flash (1), a second flash that finds
-# everything current (2) and a failing kit (7), each with its meaning.
-#   demo_check.sh SOURCE_DIR BUILD_DIR SANDBOX
+# everything current (2) and a failing kit or tool (7), each with its meaning.
+#   demo_check.sh SOURCE_DIR BUILD_DIR SANDBOX [VENDOR]     VENDOR: emulex (default), qlogic, brocade
 set -eu
-src=$1 build=$2 sandbox=$3
+src=$1 build=$2 sandbox=$3 vendor=${4:-emulex}
+program=fchba-update
+[ "$vendor" = emulex ] || program=fchba-update-$vendor
 "$sandbox" --probe 2>/dev/null || { echo "SKIP: no private mount namespace for the demo"; exit 77; }
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
 rc=0
-FCHBA_DEMO_BUILD=$build "$src/scripts/demo" >"$out" 2>&1 || rc=$?
+FCHBA_DEMO_BUILD=$build "$src/scripts/demo" "$vendor" >"$out" 2>&1 || rc=$?
 fail() { cat "$out"; echo "$1"; exit 1; }
 [ "$rc" -eq 0 ] || fail "scripts/demo exited with $rc"
-cases=$(sed -n 's/^== \([0-9]\)\. .*: fchba-update .*/\1/p' "$out" | tr '\n' ' ')
+cases=$(sed -n "s/^== \([0-9]\)\. .*: $program .*/\1/p" "$out" | tr '\n' ' ')
 [ "$cases" = "1 2 3 4 " ] || fail "cases introduced: '$cases', expected 1 to 4"
 codes=$(sed -n 's/^== exit code \([0-9]*\): ..*/\1/p' "$out" | tr '\n' ' ')
 [ "$codes" = "3 1 2 7 " ] || fail "exit codes with a meaning: '$codes', expected 3 1 2 7"
 grep -q "^NOTICE : No operation was done" "$out" || fail "the second flash did not find everything current"
-grep -q "^All updates failed\." "$out" || fail "the failing kit's result is missing"
+if [ "$vendor" = emulex ]; then
+  grep -q "^All updates failed\." "$out" || fail "the failing kit's result is missing"
+else
+  grep -q "^Flash complete \[7\]" "$out" || fail "the failing tool's result is missing"
+fi
