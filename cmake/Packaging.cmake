@@ -1,6 +1,8 @@
 # Installation beyond the programs themselves, and the packages.
-#   cmake --install build --prefix STAGE          bin/fchba-update, share/man/man8/fchba-update.8.gz,
-#                                                 share/doc/fchba-update/...
+#   cmake --install build --prefix STAGE          bin/fchba-update, bin/fchba-update-qlogic,
+#                                                 bin/fchba-update-brocade,
+#                                                 share/man/man8/fchba-update.8.gz (and a link to
+#                                                 it for each other program), share/doc/...
 #   cpack --config build/CPackConfig.cmake        fchba-update_VERSION_ARCH.deb with
 #                                                 fchba-update-dbgsym_VERSION_ARCH.ddeb, and
 #                                                 fchba-update-VERSION-RELEASE.ARCH.rpm
@@ -33,7 +35,19 @@ function(fchba_man_page page)
   install(FILES ${packaging_out}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
 
+# Installs a link NAME (for example fchba-update-qlogic.8) to the gzipped PAGE of the same
+# section, for a program that PAGE describes together with others.
+function(fchba_man_page_link name page)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  file(MAKE_DIRECTORY ${packaging_out})
+  file(CREATE_LINK ${page}.gz ${packaging_out}/${name}.gz SYMBOLIC)
+  install(FILES ${packaging_out}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+# One page for the three programs: they share options, messages, log and exit codes.
 fchba_man_page(fchba-update.8)
+fchba_man_page_link(fchba-update-qlogic.8 fchba-update.8)
+fchba_man_page_link(fchba-update-brocade.8 fchba-update.8)
 fchba_gzip(fchba_changelog ${packaging}/changelog ${packaging_out}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/report.md ${PROJECT_SOURCE_DIR}/docs/report.xsd
               ${PROJECT_SOURCE_DIR}/docs/reference-file.md ${PROJECT_SOURCE_DIR}/docs/reference.xsd

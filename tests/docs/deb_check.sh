@@ -2,7 +2,7 @@
 # The .deb that cpack built: its Depends name every runtime need and no essential package, its
 # Description has no stray ";" lines, it holds exactly the installed files, its changelog is
 # of its version, every program in it is stripped with its debug symbols in the dbgsym
-# package, and the program unpacked from it answers /h.
+# package, and every program unpacked from it answers /h.
 #   deb_check.sh PACKAGES_DIR SANDBOX FILE_LIST
 set -eu
 dir=$1 sandbox=$2 files=$3
@@ -61,4 +61,6 @@ for program in "$work"/root/usr/bin/*; do
 done
 
 "$sandbox" --probe 2>/dev/null || { echo "SKIP: no private mount namespace to run the packaged program"; exit 77; }
-sh "$(dirname "$0")/usage_check.sh" "$sandbox" "$work/root/usr/bin/fchba-update"
+for program in "$work"/root/usr/bin/*; do
+  sh "$(dirname "$0")/usage_check.sh" "$sandbox" "$program"
+done

@@ -1,7 +1,7 @@
 #!/bin/sh
 # cmake --install into a staging folder installs exactly the files of FILE_LIST (the programs,
-# the man page, the format documents, copyright and changelog), and the installed program
-# answers /h.
+# the man page, the format documents, copyright and changelog), every installed program has a
+# man page and answers /h.
 #   install_check.sh BUILD_DIR SANDBOX CMAKE FILE_LIST
 set -eu
 build=$1 sandbox=$2 cmake=$3 files=$4
@@ -13,8 +13,16 @@ stage=$work/stage
 (cd "$stage" && find . -type f | sort) >"$work/files"
 sed 's|^|./usr/|' "$files" | sort >"$work/expected"
 diff -u "$work/expected" "$work/files"
-[ -x "$stage/usr/bin/fchba-update" ] || { echo "the installed program is not executable"; exit 1; }
+# Every program is executable and has a man page, its own or a link to the shared one.
+for program in "$stage"/usr/bin/*; do
+  name=${program##*/}
+  [ -x "$program" ] || { echo "the installed $name is not executable"; exit 1; }
+  page=$stage/usr/share/man/man8/$name.8.gz
+  [ -f "$page" ] || { echo "$name has no man page (share/man/man8/$name.8.gz)"; exit 1; }
+done
 
-# The program creates its log folder even for /h, so it runs where /var is private.
+# The programs create their log folder even for /h, so they run where /var is private.
 "$sandbox" --probe 2>/dev/null || { echo "SKIP: no private mount namespace to run the installed program"; exit 77; }
-sh "$(dirname "$0")/usage_check.sh" "$sandbox" "$stage/usr/bin/fchba-update"
+for program in "$stage"/usr/bin/*; do
+  sh "$(dirname "$0")/usage_check.sh" "$sandbox" "$program"
+done
