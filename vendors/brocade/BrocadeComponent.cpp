@@ -8,6 +8,7 @@
 #include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
+#include "framework/ToolExitCodes.h"
 #include "framework/VersionCompare.h"
 #include "hba/FieldText.h"
 #include "regex/Matcher.h"
@@ -21,6 +22,10 @@ constexpr char kTool[] = "./bcu_bootupdate";
 constexpr char kFlashCommand[] = "./bcu_bootupdate boot --update bfa_boot_fw -a";
 constexpr char kToolRefused[] =
     "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not run.\n";
+
+// Only a clean exit is success: a tool that did not start or was ended by a signal never is.
+constexpr ExitCodeRow kExitCodeRows[] = {{0, 0, 1}};
+constexpr ToolExitCodes kToolExitCodes{kExitCodeRows, 7, 7};
 
 // Group 1 of a whole match of the wide pattern over the text, or false.
 bool MatchWhole(const wchar_t* patternText, const std::wstring& text, std::wstring& group) {
@@ -76,8 +81,7 @@ int CComponent::Flash() {
 }
 
 int CComponent::FlashResult(const FlashToolResult& tool) {
-  // A tool that did not start or was ended by a signal never reads as success.
-  return tool.started && tool.exitCode == 0 ? 1 : 7;
+  return kToolExitCodes.Result(tool);
 }
 
 bool CComponent::IsKernelSupported() {

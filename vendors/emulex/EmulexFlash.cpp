@@ -4,6 +4,7 @@
 #include "framework/ComponentLog.h"
 #include "framework/FlashEngine.h"
 #include "framework/ShellCommand.h"
+#include "framework/ToolExitCodes.h"
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"
 
@@ -14,40 +15,27 @@ constexpr char kCnaNotice[] =
     "For RV880ZT or DM3200W CNAs, please use the \"Firmware image for offline update\" "
     "(OneConnect ISO) tool available on http://www.emulex.com\n";
 
-struct KitOutcome {
-  int firstCode;
-  int lastCode;
-  const char* message;
-  bool cnaNotice;
-  int result;
+// Codes not listed here are passed through as the result, without a message; a kit that
+// could not be started reads as the shell's 255.
+constexpr ExitCodeRow kKitExitCodes[] = {
+    {0, 0, 1, "All updates were successful.  Reboot needed.\n"},
+    {1, 1, 3, "No operation performed.  No updates needed or discovery command executed.\n"},
+    {2, 6, 7, "All updates failed.\n"},
+    {11, 11, 7, "All updates were successful.  Skipped any RV880ZT or DM3200W CNAs.\n", kCnaNotice},
+    {12, 12, 7, "No updates needed.  Skipped any RV880ZT or DM3200W CNAs.\n", kCnaNotice},
+    {13, 13, 7, "All updates failed.  Skipped any RV880ZT or DM3200W CNAs.\n", kCnaNotice},
+    {14, 14, 7, "Some updates failed.  Skipped any RV880ZT or DM3200W CNAs.\n", kCnaNotice},
+    {15, 15, 7, "No supported hardware found.  Skipped any RV880ZT or DM3200W CNAs.\n", kCnaNotice},
+    {16, 16, 7, "No updates available.  Skipped any RV880ZT or DM3200W CNAs.\n", kCnaNotice},
 };
-
-// Codes not listed here are passed through as the result, without a message.
-constexpr KitOutcome kKitOutcomes[] = {
-    {0, 0, "All updates were successful.  Reboot needed.\n", false, 1},
-    {1, 1, "No operation performed.  No updates needed or discovery command executed.\n", false, 3},
-    {2, 6, "All updates failed.\n", false, 7},
-    {11, 11, "All updates were successful.  Skipped any RV880ZT or DM3200W CNAs.\n", true, 7},
-    {12, 12, "No updates needed.  Skipped any RV880ZT or DM3200W CNAs.\n", true, 7},
-    {13, 13, "All updates failed.  Skipped any RV880ZT or DM3200W CNAs.\n", true, 7},
-    {14, 14, "Some updates failed.  Skipped any RV880ZT or DM3200W CNAs.\n", true, 7},
-    {15, 15, "No supported hardware found.  Skipped any RV880ZT or DM3200W CNAs.\n", true, 7},
-    {16, 16, "No updates available.  Skipped any RV880ZT or DM3200W CNAs.\n", true, 7},
-};
+constexpr ToolExitCodes kToolExitCodes{kKitExitCodes, 255, std::nullopt};
 
 }  // namespace
 
 int CComponent::Flash() {
   const std::string command =
       std::string(kKitScript) + (force ? "  /f" : "  /update") + LogRedirections();
-  const int code = RunFlashEngine(log, command, command).exitCode;
-  for (const KitOutcome& outcome : kKitOutcomes) {
-    if (code < outcome.firstCode || code > outcome.lastCode) continue;
-    log.Write(outcome.message);
-    if (outcome.cnaNotice) log.Write(kCnaNotice);
-    return outcome.result;
-  }
-  return code;
+  return kToolExitCodes.Result(RunFlashEngine(log, command, command), log);
 }
 
 std::wstring CComponent::NormalizeVersion(std::wstring text) {

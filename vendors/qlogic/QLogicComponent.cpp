@@ -4,6 +4,7 @@
 #include "framework/FlashEngine.h"
 #include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
+#include "framework/ToolExitCodes.h"
 #include "framework/VersionCompare.h"
 #include "hba/FieldText.h"
 #include "vendors/qlogic/QLogicQuery.h"
@@ -17,34 +18,16 @@ constexpr char kQueryCommand[] = "./qlafwupdate /q";
 constexpr char kToolRefused[] =
     "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
 
+constexpr ExitCodeRow kExitCodeRows[] = {
+    {0, 0, 1}, {1, 1, 2}, {2, 10, 7}, {14, 14, 7}, {16, 17, 7}, {201, 201, 1}, {255, 255, 1},
+};
+// A tool that could not be started is a failure, not the success that exit code 255 reads as.
+constexpr ToolExitCodes kToolExitCodes{kExitCodeRows, 7, std::nullopt};
+
 }  // namespace
 
 int CComponent::FlashResult(const FlashToolResult& tool) {
-  // A tool that could not be started is a failure, not the success that exit code 255 reads as.
-  if (!tool.started) return 7;
-  switch (tool.exitCode) {
-    case 0:
-    case 201:
-    case 255:
-      return 1;
-    case 1:
-      return 2;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 14:
-    case 16:
-    case 17:
-      return 7;
-    default:
-      return tool.exitCode;
-  }
+  return kToolExitCodes.Result(tool);
 }
 
 std::wstring CComponent::NormalizeVersion(std::wstring text) {
