@@ -4,12 +4,12 @@
 
 #include <sstream>
 
+#include "framework/AdapterListBuilder.h"
 #include "framework/FlashEngine.h"
 #include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "framework/ToolExitCodes.h"
-#include "framework/VersionCompare.h"
 #include "hba/FieldText.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
@@ -46,26 +46,14 @@ std::wstring CComponent::NormalizeVersion(std::wstring text) {
 }
 
 void CComponent::BuildAdapterList() {
-  for (std::size_t j = 0; j < hbaRecords.size(); ++j) {
-    const std::wstring key = FormatDeviceId(j);
-    const int index = FindReferenceDevice(key);
-    if (index < 0) continue;
-    const ReferenceDevice& device = reference.devices[static_cast<std::size_t>(index)];
-    const HbaAdapterRecord& record = *hbaRecords[j];
-
-    FirmwareItem item;
-    item.type = L"Boot BIOS ROM";
-    item.version = device.bios;
-    item.active_version = NormalizeVersion(ToWide(FieldText(record.option_rom_version)));
-    item.action = ActionWord(CompareVersions(item.version, item.active_version));
-    item.duration = device.duration;
-    item.shared = L"no";
-
-    AdapterEntry entry;
-    entry.device_id = key;
-    entry.product_id = device.model;
-    entry.fw_items.push_back(std::move(item));
-    info.adapters.push_back(std::move(entry));
+  for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
+    const ReferenceDevice& device = match.device;
+    const std::wstring active =
+        NormalizeVersion(ToWide(FieldText(match.record.option_rom_version)));
+    info.adapters.push_back(
+        MakeAdapterEntry(match.key, device,
+                         {MakeFirmwareItem(L"Boot BIOS ROM", device.bios, active,
+                                           CompareVersions(device.bios, active), device, L"no")}));
   }
 }
 

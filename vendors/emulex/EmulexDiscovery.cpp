@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <string>
 
+#include "framework/AdapterListBuilder.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
-#include "framework/VersionCompare.h"
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"
 #include "vendors/emulex/EmulexKitQuery.h"
@@ -39,36 +39,27 @@ bool CComponent::Discover() {
   if (PrepareKit() != 0) return false;
   for (const KitQueryLine& line : DecodeKitQuery(RunCommand(kKitQueryCommand))) {
     std::wstring key = ToWide(DeviceKey(line));
-    int index = FindReferenceDevice(key);
-    if (index < 0 || static_cast<std::size_t>(index) >= reference.devices.size()) continue;
-    const ReferenceDevice& device = reference.devices[static_cast<std::size_t>(index)];
+    const ReferenceDevice* device = MatchReferenceDevice(*this, key);
+    if (device == nullptr) continue;
 
-    AdapterEntry entry;
-    entry.device_id = key;
-    entry.product_id = device.model;
+    const FirmwareVersions versions =
+        FirmwareVersionsFor(line.model, line.firmware, device->firmware);
+    const int firmwareComparison = UsesSplitComparison(line.model)
+                                       ? SplitCompare(*this, versions.available, versions.installed)
+                                       : CompareVersions(versions.available, versions.installed);
+    AdapterEntry entry =
+        MakeAdapterEntry(key, *device,
+                         {MakeFirmwareItem(L"Firmware", versions.available, versions.installed,
+                                           firmwareComparison, *device, L"no")});
 
-    FirmwareVersions versions = FirmwareVersionsFor(line.model, line.firmware, device.firmware);
-    FirmwareItem firmware;
-    firmware.type = L"Firmware";
-    firmware.version = versions.available;
-    firmware.active_version = versions.installed;
-    firmware.action = ActionWord(UsesSplitComparison(line.model)
-                                     ? SplitCompare(*this, versions.available, versions.installed)
-                                     : CompareVersions(versions.available, versions.installed));
-    firmware.duration = device.duration;
-    firmware.shared = L"no";
-    entry.fw_items.push_back(firmware);
-
-    if (device.bios_present != 0) {
-      FirmwareItem boot;
-      boot.type = L"Boot BIOS ROM";
-      boot.version = device.bios;
-      boot.active_version = InstalledBootCode(line.model, line.bootCode);
-      boot.action = ActionWord(SplitCompare(*this, boot.version, boot.active_version));
-      boot.duration = device.duration;
-      entry.fw_items.push_back(boot);
+    if (device->bios_present != 0) {
+      const std::wstring installedBoot = InstalledBootCode(line.model, line.bootCode);
+      // The boot item's shared stays empty, unlike the firmware item's.
+      entry.fw_items.push_back(MakeFirmwareItem(L"Boot BIOS ROM", device->bios, installedBoot,
+                                                SplitCompare(*this, device->bios, installedBoot),
+                                                *device, L""));
     }
-    info.adapters.push_back(entry);
+    info.adapters.push_back(std::move(entry));
   }
   return true;
 }

@@ -1,11 +1,11 @@
 #include "vendors/qlogic/QLogicComponent.h"
 
+#include "framework/AdapterListBuilder.h"
 #include "framework/ComponentLog.h"
 #include "framework/FlashEngine.h"
 #include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/ToolExitCodes.h"
-#include "framework/VersionCompare.h"
 #include "hba/FieldText.h"
 #include "vendors/qlogic/QLogicQuery.h"
 
@@ -57,25 +57,13 @@ void CComponent::BuildAdapterList() {
   if (!ready) log.Write(kToolRefused);
   const QueryTables tables = ParseQueryOutput(ready ? RunCommand(kQueryCommand) : std::string());
 
-  for (std::size_t j = 0; j < hbaRecords.size(); ++j) {
-    const int index = FindReferenceDevice(FormatDeviceId(j));
-    if (index < 0) continue;
-    const ReferenceDevice& device = reference.devices[static_cast<std::size_t>(index)];
-    const HbaAdapterRecord& record = *hbaRecords[j];
-
-    FirmwareItem item;
-    item.type = L"Multiboot Image";
-    item.version = device.boot;
-    item.active_version = tables.ActiveImageFor(FieldText(record.port_wwn));
-    item.action = ActionWord(CompareVersions(item.version, item.active_version));
-    item.duration = device.duration;
-    item.shared = L"no";
-
-    AdapterEntry entry;
-    entry.device_id = device.device_id;
-    entry.product_id = device.model;
-    entry.fw_items.push_back(std::move(item));
-    info.adapters.push_back(std::move(entry));
+  for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
+    const ReferenceDevice& device = match.device;
+    const std::wstring active = tables.ActiveImageFor(FieldText(match.record.port_wwn));
+    info.adapters.push_back(
+        MakeAdapterEntry(device.device_id, device,
+                         {MakeFirmwareItem(L"Multiboot Image", device.boot, active,
+                                           CompareVersions(device.boot, active), device, L"no")}));
   }
 }
 
