@@ -8,6 +8,7 @@
 #include "framework/SystemPaths.h"
 #include "hba/FieldText.h"
 #include "hba/HbaConfParser.h"
+#include "hba/LoadedModule.h"
 
 namespace hba {
 namespace {
@@ -48,10 +49,10 @@ void Load(LibraryEntry& entry, const HbaConfLine& line) {
   CopyToField(entry.path, line.path);
   entry.entryPoints = {};
   // An empty path would open the program itself.
-  entry.module = line.path.empty() ? nullptr : dlopen(entry.path, RTLD_LAZY);
-  if (entry.module != nullptr) {
+  LoadedModule module(line.path.empty() ? nullptr : dlopen(entry.path, RTLD_LAZY));
+  if (module) {
     auto registerLibrary =
-        reinterpret_cast<HBARegisterLibraryFunc>(dlsym(entry.module, kRegisterLibrarySymbol));
+        reinterpret_cast<HBARegisterLibraryFunc>(dlsym(module.get(), kRegisterLibrarySymbol));
     if (registerLibrary != nullptr) {
       const HBA_ENTRYPOINTS& e = entry.entryPoints;
       if (registerLibrary(&entry.entryPoints) != HBA_STATUS_OK) {
@@ -65,8 +66,11 @@ void Load(LibraryEntry& entry, const HbaConfLine& line) {
       }
     }
   }
-  // A library that will never be used is not kept open.
-  if (entry.status != kLibraryLoaded) CloseModule(entry);
+  // Only a loaded library stays open; the table keeps it until it is unloaded.
+  if (entry.status == kLibraryLoaded)
+    entry.module = module.release();
+  else
+    CloseModule(entry);
 }
 
 const LibraryEntry* Owner(HBA_HANDLE handle, HBA_STATUS& failure) {

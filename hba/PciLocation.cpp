@@ -11,6 +11,7 @@
 #include "framework/SystemPaths.h"
 #include "hba/FcHbaAdapter.h"
 #include "hba/HbaLoader.h"
+#include "hba/LoadedModule.h"
 #include "hba/VendorExtension.h"
 
 namespace hba {
@@ -74,6 +75,26 @@ const char* LookUpExtensionCalls(void* module, ExtensionCalls& calls) {
   return nullptr;
 }
 
+// The first of the paths that opens.
+LoadedModule OpenFirst(std::span<const char* const> paths) {
+  for (const char* path : paths)
+    if (void* module = dlopen(path, RTLD_LAZY)) return LoadedModule(module);
+  return nullptr;
+}
+
+// The extension library's own load, undone by its free call before the module closes.
+struct ExtensionLoaded {
+  ZRKFCFreeLibraryFunc freeLibrary;
+  ~ExtensionLoaded() { freeLibrary(); }
+};
+
+// An adapter opened through the extension library, closed on every path out.
+struct ExtensionAdapterOpen {
+  ZRKFCCloseAdapterFunc close;
+  HBA_HANDLE handle;
+  ~ExtensionAdapterOpen() { close(handle); }
+};
+
 PciLocateDiagnostic Failure(int code, std::string text) {
   return {code, std::move(text)};
 }
@@ -124,51 +145,35 @@ PciLocateDiagnostic LocateThroughServingLibrary(FcHbaAdapter& adapter, void* mod
 
 PciLocateDiagnostic SearchVendorExtension(FcHbaAdapter& adapter) {
   Vendor vendor = VendorOf(adapter.Name());
-  void* module = nullptr;
-  for (const char* path : vendor.libraries)
-    if ((module = dlopen(path, RTLD_LAZY)) != nullptr) break;
-  if (module == nullptr) return Failure(-1, vendor.loadFailure);
+  const LoadedModule module = OpenFirst(vendor.libraries);
+  if (!module) return Failure(-1, vendor.loadFailure);
 
   ExtensionCalls calls{};
-  if (const char* missing = LookUpExtensionCalls(module, calls)) {
-    dlclose(module);
+  if (const char* missing = LookUpExtensionCalls(module.get(), calls))
     return Failure(-2, std::string("unable to dlsym for ") + missing);
-  }
-  if (calls.load() != HBA_STATUS_OK) {
-    dlclose(module);
-    return Failure(-7, "fail to load library");
-  }
-  auto finish = [&](PciLocateDiagnostic result) {
-    calls.free();
-    dlclose(module);
-    return result;
-  };
+  if (calls.load() != HBA_STATUS_OK) return Failure(-7, "fail to load library");
+  const ExtensionLoaded loaded{calls.free};
 
   HBA_UINT32 count = calls.count();
   // An absurd count ends where the adapter table would; no machine has more adapters.
   for (HBA_UINT32 i = 0; i < count && i < static_cast<HBA_UINT32>(kMaxAdapters); ++i) {
     char name[256] = {};
-    if (calls.name(i, name) != HBA_STATUS_OK)
-      return finish(Failure(-5, "fail to get adapter number"));
+    if (calls.name(i, name) != HBA_STATUS_OK) return Failure(-5, "fail to get adapter number");
     name[sizeof name - 1] = '\0';
     HBA_HANDLE handle = calls.open(name);
-    if (handle == 0) return finish(Failure(-4, "fail to open adapter"));
+    if (handle == 0) return Failure(-4, "fail to open adapter");
+    const ExtensionAdapterOpen open{calls.close, handle};
     ZRKFC_ADAPTERATTRIBUTES2 block{};
     HBA_STATUS status = calls.attributes(handle, &block);
-    if (status != HBA_STATUS_OK) {
-      calls.close(handle);
-      return finish(
-          Failure(-3, Format("fail to read adapter attribs, adapterHandle 0x%x, retStatus 0x%x",
-                             handle, status)));
-    }
+    if (status != HBA_STATUS_OK)
+      return Failure(-3, Format("fail to read adapter attribs, adapterHandle 0x%x, retStatus 0x%x",
+                                handle, status));
     if (SameWwn(block, adapter)) {
       TakeLocation(block, adapter);
-      calls.close(handle);
-      return finish({0, "pass"});
+      return {0, "pass"};
     }
-    calls.close(handle);
   }
-  return finish(Failure(-6, "could not find WWNN match"));
+  return Failure(-6, "could not find WWNN match");
 }
 
 }  // namespace hba
