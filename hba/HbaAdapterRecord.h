@@ -33,6 +33,3 @@ using HbaRecordList = std::vector<std::unique_ptr<HbaAdapterRecord>>;
 
 // Appends one record per adapter the HBA API libraries report; always true.
 bool DiscoverHbaAdapters(HbaRecordList& records);
-// The pci_id text of the PCI function at domain:bus:*.function whose subsystem matches.
-std::string LookUpPciIdentity(std::uint8_t domain, std::uint8_t bus, std::uint8_t function,
-                              std::uint16_t subsystemVendor, std::uint16_t subsystem);

@@ -9,6 +9,7 @@
 #include "hba/FieldText.h"
 #include "hba/HbaAdapterRecord.h"
 #include "hba/HbaLoader.h"
+#include "hba/PciIdentity.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/SystemPaths.h"
-#include "hba/HbaAdapterRecord.h"
+#include "hba/PciIdentity.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/SystemPaths.h"
-#include "hba/HbaAdapterRecord.h"
+#include "hba/PciIdentity.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/support/TestSupport.h"
 
