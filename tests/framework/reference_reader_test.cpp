@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,24 +38,21 @@ class ReferenceReaderTest : public ::testing::Test {
 
 TEST_F(ReferenceReaderTest, ReadsPathsAndDevicesInFileOrder) {
   ASSERT_TRUE(Load(Fixture("typical.xml")));
-  EXPECT_EQ(reference_.discovery_app_path, L"./discover.sh");
-  EXPECT_EQ(reference_.installer_app_path, L"./install.sh --all");
-  ASSERT_EQ(reference_.devices.size(), 2u);
-  const ReferenceDevice& first = reference_.devices[0];
-  EXPECT_EQ(first.type, L"fchba");
-  EXPECT_EQ(first.device_id, L"10DF.F100.10DF.F100");
-  EXPECT_EQ(first.model, L"LPe12000");
-  EXPECT_EQ(first.firmware, L"2.01a12");
-  EXPECT_EQ(first.bios, L"5.12a2");
-  EXPECT_EQ(first.boot, L"3.10");
-  EXPECT_EQ(first.duration, L"120");
-  EXPECT_EQ(first.bios_present, 2);
-  // No "bios" and no "boot" element: empty texts, and bios_present stays 2.
-  const ReferenceDevice& second = reference_.devices[1];
-  EXPECT_EQ(second.device_id, L"10DF.F0E5.10DF.F0E5");
-  EXPECT_EQ(second.bios, L"");
-  EXPECT_EQ(second.boot, L"");
-  EXPECT_EQ(second.bios_present, 2);
+  // No "bios" and no "boot" element in the second: empty texts, and bios_present stays 2.
+  EXPECT_EQ(reference_, (ReferenceData{.discovery_app_path = L"./discover.sh",
+                                       .installer_app_path = L"./install.sh --all",
+                                       .devices = {{.type = L"fchba",
+                                                    .device_id = L"10DF.F100.10DF.F100",
+                                                    .model = L"LPe12000",
+                                                    .firmware = L"2.01a12",
+                                                    .bios = L"5.12a2",
+                                                    .boot = L"3.10",
+                                                    .duration = L"120"},
+                                                   {.type = L"fchba-2",
+                                                    .device_id = L"10DF.F0E5.10DF.F0E5",
+                                                    .model = L"LP11002",
+                                                    .firmware = L"2.82a4",
+                                                    .duration = L"90"}}}));
 }
 
 TEST_F(ReferenceReaderTest, AFileWithoutWhitespaceKeepsItsFirstElement) {

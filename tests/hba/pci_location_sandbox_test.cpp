@@ -98,19 +98,24 @@ TEST_F(PciLocationTest, ServingExtensionLibraryGivesTheLocation) {
 
 TEST_F(PciLocationTest, ServingLibraryFailuresLeaveTheFieldsAsRead) {
   struct Case {
-    Kind kind;
-    std::string extra;
+    Kind kind = Kind::Combined;
+    std::string extra{};
     int code;
     std::string text;
-    int closes;
+    int closes = 2;
   };
   const Case cases[] = {
       // A successful call for another node WWN changes nothing and still closes.
-      {Kind::Combined, "ext_wwn 20:00:00:00:00:00:00:99\n", 0,
-       "dlsym for ZRKFC_GetAdapterAttributes2 success!", 2},
-      {Kind::Combined, "ext_status 5\n", -3,
-       "fail to read adapter attribs: handle used is 0x1: retStatus is 0x5", 2},
-      {Kind::HbaApi, "", -2, "unable to dlsym for ZRKFC_GetAdapterAttributes2", 1},
+      {.extra = "ext_wwn 20:00:00:00:00:00:00:99\n",
+       .code = 0,
+       .text = "dlsym for ZRKFC_GetAdapterAttributes2 success!"},
+      {.extra = "ext_status 5\n",
+       .code = -3,
+       .text = "fail to read adapter attribs: handle used is 0x1: retStatus is 0x5"},
+      {.kind = Kind::HbaApi,
+       .code = -2,
+       .text = "unable to dlsym for ZRKFC_GetAdapterAttributes2",
+       .closes = 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -179,33 +184,46 @@ TEST_F(PciLocationTest, DirectSearchTakesTheFirstLibraryPathThatOpens) {
 }
 
 struct SearchCase {
-  std::string name;  // of the served adapter
-  Kind kind;         // of the extension library at the vendor's first path, if any
-  bool installed;
-  std::string settings, extra;
+  std::string name = "qlogic-0";  // of the served adapter
+  Kind kind = Kind::Extension;    // of the extension library at the vendor's first path, if any
+  bool installed = true;
+  std::string settings{}, extra{};
   int code;
   std::string text;
-  int closes, frees;  // ZRKFC_CloseAdapter and ZRKFC_FreeLibrary calls
+  int closes = 0, frees = 0;  // ZRKFC_CloseAdapter and ZRKFC_FreeLibrary calls
 };
 
 TEST_F(PciLocationTest, DirectSearchFailuresLeaveTheFieldsAsRead) {
   const SearchCase cases[] = {
-      {"qlogic-0", Kind::Extension, false, "", "", -1, "unable to load qlsdm", 0, 0},
-      {"Emulex-0", Kind::Extension, false, "", "", -1, "unable to load emsdm", 0, 0},
-      {"QLogic QLE2562", Kind::Extension, false, "", "", -1, "unable to load bfahbaapi", 0, 0},
-      {"qlogic-0", Kind::HbaApi, true, "", "", -2, "unable to dlsym for ZRKFC_LoadLibrary", 0, 0},
-      {"qlogic-0", Kind::ExtensionWithoutFree, true, "", "", -2,
-       "unable to dlsym for ZRKFC_FreeLibrary", 0, 0},
-      {"qlogic-0", Kind::Extension, true, "ext_load 3", "", -7, "fail to load library", 0, 0},
-      {"qlogic-0", Kind::Extension, true, "", "ext_fail name", -5, "fail to get adapter number", 0,
-       1},
-      {"qlogic-0", Kind::Extension, true, "", "ext_fail open", -4, "fail to open adapter", 0, 1},
-      {"qlogic-0", Kind::Extension, true, "", "ext_status 4", -3,
-       "fail to read adapter attribs, adapterHandle 0x1, retStatus 0x4", 1, 1},
-      {"qlogic-0", Kind::Extension, true, "", "ext_wwn 20:00:00:00:00:00:00:77", -6,
-       "could not find WWNN match", 1, 1},
-      {"qlogic-0", Kind::Extension, true, "ext_count 4294967295", "ext_wwn 20:00:00:00:00:00:00:77",
-       -5, "fail to get adapter number", 1, 1},
+      {.installed = false, .code = -1, .text = "unable to load qlsdm"},
+      {.name = "Emulex-0", .installed = false, .code = -1, .text = "unable to load emsdm"},
+      {.name = "QLogic QLE2562",
+       .installed = false,
+       .code = -1,
+       .text = "unable to load bfahbaapi"},
+      {.kind = Kind::HbaApi, .code = -2, .text = "unable to dlsym for ZRKFC_LoadLibrary"},
+      {.kind = Kind::ExtensionWithoutFree,
+       .code = -2,
+       .text = "unable to dlsym for ZRKFC_FreeLibrary"},
+      {.settings = "ext_load 3", .code = -7, .text = "fail to load library"},
+      {.extra = "ext_fail name", .code = -5, .text = "fail to get adapter number", .frees = 1},
+      {.extra = "ext_fail open", .code = -4, .text = "fail to open adapter", .frees = 1},
+      {.extra = "ext_status 4",
+       .code = -3,
+       .text = "fail to read adapter attribs, adapterHandle 0x1, retStatus 0x4",
+       .closes = 1,
+       .frees = 1},
+      {.extra = "ext_wwn 20:00:00:00:00:00:00:77",
+       .code = -6,
+       .text = "could not find WWNN match",
+       .closes = 1,
+       .frees = 1},
+      {.settings = "ext_count 4294967295",
+       .extra = "ext_wwn 20:00:00:00:00:00:00:77",
+       .code = -5,
+       .text = "fail to get adapter number",
+       .closes = 1,
+       .frees = 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -41,6 +41,13 @@ struct EmulexKit {
   KitScript script = KitScript::Packed;
 };
 
+// One adapter line in the shape the kit's query prints it.
+inline std::string KitLine(const std::string& model, const std::string& ids,
+                           const std::string& firmware, const std::string& boot) {
+  return "HBA=" + model + ", " + ids + ", Firmware=" + firmware + ", Boot Code=" + boot +
+         ", Port=0\n";
+}
+
 inline std::string EmulexKitZip() {
   return testsupport::BuildDir() + "/tests/fakes/emulex-kit/elxflashStandalone-sim.zip";
 }

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/SystemPaths.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 #include "vendors/brocade/BrocadeComponent.h"
 
@@ -65,35 +67,24 @@ TEST_F(BrocadeComponentTest, BuildsABootItemPerKnownAdapter) {
 
   component->BuildAdapterList();
 
-  struct Expected {
-    std::wstring device_id, version, active_version, action;
+  auto entry = [](const wchar_t* deviceId, const wchar_t* version, const wchar_t* active,
+                  const wchar_t* action) {
+    return AdapterEntry{.device_id = deviceId,
+                        .product_id = L"BR-825",
+                        .fw_items = {{.type = L"Boot BIOS ROM",
+                                      .version = version,
+                                      .active_version = active,
+                                      .action = action,
+                                      .duration = L"300",
+                                      .shared = L"no"}}};
   };
-  const Expected expected[] = {
-      // The key built from the record, not the reference's text.
-      {L"1657.0013.1657.001a", L"3.2.0.12", L"3.2.0.12", L"rewrite"},
-      {L"1657.0013.1657.001a", L"3.2.0.12", L"2.3.4.5", L"upgrade"},
-      {L"1657.0017.1657.0014", L"", L"3.2.0.12", L"downgrade"},
-  };
-  const auto& adapters = component->info.adapters;
-  ASSERT_EQ(adapters.size(), std::size(expected));
-  for (std::size_t i = 0; i < adapters.size(); ++i) {
-    SCOPED_TRACE(i);
-    const AdapterEntry& entry = adapters[i];
-    EXPECT_EQ(entry.device_id, expected[i].device_id);
-    EXPECT_EQ(entry.product_id, L"BR-825");
-    EXPECT_EQ(entry.busnumber, L"");
-    EXPECT_EQ(entry.funcnumber, L"");
-    ASSERT_EQ(entry.fw_items.size(), 1u);
-    const FirmwareItem& item = entry.fw_items[0];
-    EXPECT_EQ(item.type, L"Boot BIOS ROM");
-    EXPECT_EQ(item.firmware_id, L"");
-    EXPECT_EQ(item.version, expected[i].version);
-    EXPECT_EQ(item.active_version, expected[i].active_version);
-    EXPECT_EQ(item.action, expected[i].action);
-    EXPECT_EQ(item.duration, L"300");
-    EXPECT_EQ(item.message, L"");
-    EXPECT_EQ(item.shared, L"no");
-  }
+  // The key built from the record, not the reference's text.
+  EXPECT_EQ(component->info.adapters,
+            (std::vector<AdapterEntry>{
+                entry(L"1657.0013.1657.001a", L"3.2.0.12", L"3.2.0.12", L"rewrite"),
+                entry(L"1657.0013.1657.001a", L"3.2.0.12", L"2.3.4.5", L"upgrade"),
+                entry(L"1657.0017.1657.0014", L"", L"3.2.0.12", L"downgrade"),
+            }));
   EXPECT_EQ(Log(), "");
 }
 

@@ -9,9 +9,13 @@ TEST(BrocadeFlashResult, OnlyACleanExitIsSuccess) {
     int result;
   };
   const Case cases[] = {
-      {true, 0, 1},    {true, 1, 7},   {true, 201, 7},
-      {true, 255, 7},  {true, 137, 7},  // ended by SIGKILL
-      {false, 255, 7}, {false, 0, 7},   // never started
+      {.started = true, .exitCode = 0, .result = 1},
+      {.started = true, .exitCode = 1, .result = 7},
+      {.started = true, .exitCode = 201, .result = 7},
+      {.started = true, .exitCode = 255, .result = 7},
+      {.started = true, .exitCode = 137, .result = 7},   // ended by SIGKILL
+      {.started = false, .exitCode = 255, .result = 7},  // never started
+      {.started = false, .exitCode = 0, .result = 7},
   };
   for (const Case& c : cases) {
     FlashToolResult tool;

@@ -9,22 +9,13 @@
 
 #include "framework/SystemPaths.h"
 #include "tests/fakes/emulex-kit/EmulexKit.h"
+#include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 #include "vendors/emulex/EmulexComponent.h"
 
 namespace {
 
-// type, firmware_id, version, active_version, action, duration, message, shared
-std::vector<std::wstring> Fields(const FirmwareItem& i) {
-  return {i.type,   i.firmware_id, i.version, i.active_version,
-          i.action, i.duration,    i.message, i.shared};
-}
-
-std::string KitLine(const std::string& model, const std::string& ids, const std::string& firmware,
-                    const std::string& boot) {
-  return "HBA=" + model + ", " + ids + ", Firmware=" + firmware + ", Boot Code=" + boot +
-         ", Port=0\n";
-}
+using fakes::KitLine;
 
 const std::string kLpe12002Ids = "PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF";
 const std::wstring kLpe12002Key = L"10DF.F100.10DF.F100";
@@ -83,19 +74,21 @@ TEST_F(EmulexDiscovery, MatchedLineGivesEntryWithFirmwareAndBootItems) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2").model = L"LPe12002 8Gb Fibre Channel";
   ASSERT_TRUE(Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
 
-  ASSERT_EQ(Adapters().size(), 1u);
-  const AdapterEntry& entry = Adapters()[0];
-  EXPECT_EQ(entry.device_id, kLpe12002Key);
-  EXPECT_EQ(entry.product_id, L"LPe12002 8Gb Fibre Channel");
-  EXPECT_EQ(entry.busnumber, L"");
-  EXPECT_EQ(entry.funcnumber, L"");
-  ASSERT_EQ(entry.fw_items.size(), 2u);
-  EXPECT_EQ(Fields(entry.fw_items[0]),
-            (std::vector<std::wstring>{L"Firmware", L"", L"2.02A1", L"2.01A12", L"upgrade", L"180",
-                                       L"", L"no"}));
-  EXPECT_EQ(Fields(entry.fw_items[1]),
-            (std::vector<std::wstring>{L"Boot BIOS ROM", L"", L"5.12A2", L"5.12A0", L"upgrade",
-                                       L"180", L"", L""}));
+  EXPECT_EQ(Adapters(), (std::vector<AdapterEntry>{{
+                            .device_id = kLpe12002Key,
+                            .product_id = L"LPe12002 8Gb Fibre Channel",
+                            .fw_items = {{.type = L"Firmware",
+                                          .version = L"2.02A1",
+                                          .active_version = L"2.01A12",
+                                          .action = L"upgrade",
+                                          .duration = L"180",
+                                          .shared = L"no"},
+                                         {.type = L"Boot BIOS ROM",
+                                          .version = L"5.12A2",
+                                          .active_version = L"5.12A0",
+                                          .action = L"upgrade",
+                                          .duration = L"180"}},
+                        }}));
 }
 
 TEST_F(EmulexDiscovery, PreparesTheKitAndQueriesIt) {
@@ -107,18 +100,20 @@ TEST_F(EmulexDiscovery, PreparesTheKitAndQueriesIt) {
   EXPECT_TRUE(Adapters().empty());
 }
 
+// One image: what the kit reports, what the package carries, and the item that results.
+struct ImageCase {
+  std::string kit;
+  std::wstring reference;
+  std::wstring available;  // firmware only: the boot item's version is the reference's
+  std::wstring installed;
+  std::wstring action;
+};
+
 struct ActionCase {
   const char* name;
   std::string model;
-  std::string kitFirmware;
-  std::string kitBoot;
-  std::wstring referenceFirmware;
-  std::wstring referenceBios;
-  std::wstring available;  // firmware item
-  std::wstring installed;
-  std::wstring firmwareAction;
-  std::wstring bootInstalled;  // boot item
-  std::wstring bootAction;
+  ImageCase firmware;
+  ImageCase boot;
 };
 
 void PrintTo(const ActionCase& c, std::ostream* os) {
@@ -130,42 +125,59 @@ class EmulexDiscoveryActions : public EmulexDiscovery,
 
 TEST_P(EmulexDiscoveryActions, ItemsCompareAsTheModelFamilySays) {
   const ActionCase& c = GetParam();
-  AddDevice(kLpe12002Key, c.referenceFirmware, c.referenceBios);
-  ASSERT_TRUE(Discover(KitLine(c.model, kLpe12002Ids, c.kitFirmware, c.kitBoot)));
+  AddDevice(kLpe12002Key, c.firmware.reference, c.boot.reference);
+  ASSERT_TRUE(Discover(KitLine(c.model, kLpe12002Ids, c.firmware.kit, c.boot.kit)));
   ASSERT_EQ(Adapters().size(), 1u);
   const auto& items = Adapters()[0].fw_items;
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].version, c.available);
-  EXPECT_EQ(items[0].active_version, c.installed);
-  EXPECT_EQ(items[0].action, c.firmwareAction);
-  EXPECT_EQ(items[1].version, c.referenceBios);
-  EXPECT_EQ(items[1].active_version, c.bootInstalled);
-  EXPECT_EQ(items[1].action, c.bootAction);
+  EXPECT_EQ(items[0].version, c.firmware.available);
+  EXPECT_EQ(items[0].active_version, c.firmware.installed);
+  EXPECT_EQ(items[0].action, c.firmware.action);
+  EXPECT_EQ(items[1].version, c.boot.reference);
+  EXPECT_EQ(items[1].active_version, c.boot.installed);
+  EXPECT_EQ(items[1].action, c.boot.action);
 }
 
+// Rows: kit text, reference version, item version (firmware only), item's installed version,
+// action.
 INSTANTIATE_TEST_SUITE_P(
     Families, EmulexDiscoveryActions,
     ::testing::Values(
-        ActionCase{"SplitWithDots", "LPe12002-M8", "US2.01A12", "UB5.12A0", L"2.02A1", L"5.12A0",
-                   L"2.02A1", L"2.01A12", L"upgrade", L"5.12A0", L"rewrite"},
-        ActionCase{"SplitWithoutDotsInReference", "LPe12002-M8", "US2.01A12", "UB5.12A0", L"201A12",
-                   L"5.10A0", L"201A12", L"201A12", L"rewrite", L"5.12A0", L"downgrade"},
+        ActionCase{.name = "SplitWithDots",
+                   .model = "LPe12002-M8",
+                   .firmware = {"US2.01A12", L"2.02A1", L"2.02A1", L"2.01A12", L"upgrade"},
+                   .boot = {"UB5.12A0", L"5.12A0", L"", L"5.12A0", L"rewrite"}},
+        ActionCase{.name = "SplitWithoutDotsInReference",
+                   .model = "LPe12002-M8",
+                   .firmware = {"US2.01A12", L"201A12", L"201A12", L"201A12", L"rewrite"},
+                   .boot = {"UB5.12A0", L"5.10A0", L"", L"5.12A0", L"downgrade"}},
         // Texts of digits only have no head or tail, so the split comparison finds them equal.
-        ActionCase{"SplitDigitsOnly", "LPe11002", "ZS202", "UB510", L"201", L"512", L"201", L"202",
-                   L"rewrite", L"510", L"rewrite"},
-        ActionCase{"WholeTextsOtherwise", "LP9802", "ZS202", "UB1.71", L"201", L"1.81", L"201",
-                   L"202", L"downgrade", L"1.71", L"upgrade"},
+        ActionCase{.name = "SplitDigitsOnly",
+                   .model = "LPe11002",
+                   .firmware = {"ZS202", L"201", L"201", L"202", L"rewrite"},
+                   .boot = {"UB510", L"512", L"", L"510", L"rewrite"}},
+        ActionCase{.name = "WholeTextsOtherwise",
+                   .model = "LP9802",
+                   .firmware = {"ZS202", L"201", L"201", L"202", L"downgrade"},
+                   .boot = {"UB1.71", L"1.81", L"", L"1.71", L"upgrade"}},
         // The split comparison leaves the separators out; the whole comparison would see them.
-        ActionCase{"SplitIgnoresTheSeparator", "LPe12002-M8", "US2x01", "UB5A12", L"2.01", L"5.12",
-                   L"2.01", L"2x01", L"rewrite", L"5A12", L"rewrite"},
-        ActionCase{"BootSplitForEveryModel", "LP9802", "HS1x91", "UB1A50", L"1.91", L"1.50",
-                   L"1.91", L"1x91", L"downgrade", L"1A50", L"rewrite"},
-        ActionCase{"KitFirmwareFamily", "LPe16002B-M6", "11.2.156.27", "UB11.4.204.20", L"99.0",
-                   L"11.4.204.20", L"14.4.731.21", L"11.2.156.27", L"upgrade", L"11.4.204.20",
-                   L"rewrite"},
-        ActionCase{"OCeTextsWhole", "OCe11102-FM", "10.2.370.19", "10.2.370.19", L"10.2.370.19",
-                   L"10.2.370.20", L"10.2.370.19", L"10.2.370.19", L"rewrite", L"10.2.370.19",
-                   L"upgrade"}),
+        ActionCase{.name = "SplitIgnoresTheSeparator",
+                   .model = "LPe12002-M8",
+                   .firmware = {"US2x01", L"2.01", L"2.01", L"2x01", L"rewrite"},
+                   .boot = {"UB5A12", L"5.12", L"", L"5A12", L"rewrite"}},
+        ActionCase{.name = "BootSplitForEveryModel",
+                   .model = "LP9802",
+                   .firmware = {"HS1x91", L"1.91", L"1.91", L"1x91", L"downgrade"},
+                   .boot = {"UB1A50", L"1.50", L"", L"1A50", L"rewrite"}},
+        ActionCase{.name = "KitFirmwareFamily",
+                   .model = "LPe16002B-M6",
+                   .firmware = {"11.2.156.27", L"99.0", L"14.4.731.21", L"11.2.156.27", L"upgrade"},
+                   .boot = {"UB11.4.204.20", L"11.4.204.20", L"", L"11.4.204.20", L"rewrite"}},
+        ActionCase{
+            .name = "OCeTextsWhole",
+            .model = "OCe11102-FM",
+            .firmware = {"10.2.370.19", L"10.2.370.19", L"10.2.370.19", L"10.2.370.19", L"rewrite"},
+            .boot = {"10.2.370.19", L"10.2.370.20", L"", L"10.2.370.19", L"upgrade"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmulexDiscovery, LowerCaseKeyFindsUpperCaseReferenceAndKeepsItsCase) {

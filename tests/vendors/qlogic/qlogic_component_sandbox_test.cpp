@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/SystemPaths.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 #include "vendors/qlogic/QLogicComponent.h"
 
@@ -78,27 +80,19 @@ TEST_F(QLogicComponentTest, BuildsOneEntryPerKnownAdapterFromTheQuery) {
 
   EXPECT_EQ(folder->Calls(Tool::QLogic), std::vector<std::string>{"/q"});
   EXPECT_EQ(ToolMode(), 0755);
-  const auto& adapters = component->info.adapters;
-  ASSERT_EQ(adapters.size(), 2u);
-  for (const AdapterEntry& entry : adapters) {
+  auto entry = [](const wchar_t* active, const wchar_t* action) {
     // The reference file's own device_id, not the key built from the record.
-    EXPECT_EQ(entry.device_id, L"QLE2462 1077.2432.1077.013C");
-    EXPECT_EQ(entry.product_id, L"QLE2462");
-    EXPECT_EQ(entry.busnumber, L"");
-    EXPECT_EQ(entry.funcnumber, L"");
-    ASSERT_EQ(entry.fw_items.size(), 1u);
-    const FirmwareItem& item = entry.fw_items[0];
-    EXPECT_EQ(item.type, L"Multiboot Image");
-    EXPECT_EQ(item.firmware_id, L"");
-    EXPECT_EQ(item.version, L"3.00");
-    EXPECT_EQ(item.duration, L"120");
-    EXPECT_EQ(item.message, L"");
-    EXPECT_EQ(item.shared, L"no");
-  }
-  EXPECT_EQ(adapters[0].fw_items[0].active_version, L"3.00");
-  EXPECT_EQ(adapters[0].fw_items[0].action, L"rewrite");
-  EXPECT_EQ(adapters[1].fw_items[0].active_version, L"2.10");
-  EXPECT_EQ(adapters[1].fw_items[0].action, L"upgrade");
+    return AdapterEntry{.device_id = L"QLE2462 1077.2432.1077.013C",
+                        .product_id = L"QLE2462",
+                        .fw_items = {{.type = L"Multiboot Image",
+                                      .version = L"3.00",
+                                      .active_version = active,
+                                      .action = action,
+                                      .duration = L"120",
+                                      .shared = L"no"}}};
+  };
+  EXPECT_EQ(component->info.adapters,
+            (std::vector<AdapterEntry>{entry(L"3.00", L"rewrite"), entry(L"2.10", L"upgrade")}));
   EXPECT_EQ(Log(), "");  // discovery writes nothing of its own
 }
 
