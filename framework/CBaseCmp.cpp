@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "framework/TextConversion.h"
+#include "framework/VersionCompare.h"
 
 CBaseCmp::CBaseCmp() = default;  // the log member creates the log directory and file
 
@@ -46,6 +47,14 @@ int CBaseCmp::FindReferenceDevice(const std::wstring& deviceId) {
   for (std::size_t i = 0; i < devices.size(); ++i)
     if (wcscasecmp(devices[i].device_id.c_str(), deviceId.c_str()) == 0) return static_cast<int>(i);
   return -1;
+}
+
+int CBaseCmp::CompareVersions(std::wstring a, std::wstring b) const {
+  return CompareVersionTexts(a, b);
+}
+
+int CBaseCmp::OverallAction() const {
+  return SummarizeActions(info.adapters);
 }
 
 bool CBaseCmp::HasAdapters() const {

@@ -25,10 +25,11 @@ class CBaseCmp {
   virtual int FindReferenceDevice(const std::wstring& deviceId);
 
   bool HasAdapters() const;
+  // SummarizeActions over the adapter list (VersionCompare.h).
   int OverallAction() const;
   std::wstring FormatDeviceId(std::size_t index) const;
   static std::wstring ToUpper(const std::wstring& text);
-  // The package's version first: 1 when a is newer than b, 0 equal, -1 older.
+  // CompareVersionTexts (VersionCompare.h): the package's version first; 1 when a is newer.
   int CompareVersions(std::wstring a, std::wstring b) const;
 
   ComponentLog log;

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cwchar>
 
-#include "framework/CBaseCmp.h"
 #include "regex/Pattern.h"
 
 namespace {
@@ -68,25 +67,24 @@ std::wstring ActionWord(int comparison) {
   }
 }
 
-int CBaseCmp::CompareVersions(std::wstring a, std::wstring b) const {
+int CompareVersionTexts(const std::wstring& a, const std::wstring& b) {
   return ComparePartLists(SplitVersion(a, L'.'), SplitVersion(b, L'.'));
 }
 
-int CBaseCmp::OverallAction() const {
-  enum : int { kUpgrade = 1, kRewrite = 2, kDowngrade = 4 };
+OverallActionCode SummarizeActions(const std::vector<AdapterEntry>& adapters) {
   int flags = 0;
-  for (const AdapterEntry& adapter : info.adapters) {
+  for (const AdapterEntry& adapter : adapters) {
     for (const FirmwareItem& item : adapter.fw_items) {
       if (item.action == L"downgrade")
-        flags |= kDowngrade;
+        flags |= kActionDowngrade;
       else if (item.action == L"rewrite")
-        flags |= kRewrite;
+        flags |= kActionRewrite;
       else if (item.action == L"upgrade")
-        flags |= kUpgrade;
+        flags |= kActionUpgrade;
     }
   }
-  if (flags & kUpgrade) return 1;
-  if (flags & kDowngrade) return 4;
-  if (flags & kRewrite) return 2;
-  return 0;
+  if (flags & kActionUpgrade) return kActionUpgrade;
+  if (flags & kActionDowngrade) return kActionDowngrade;
+  if (flags & kActionRewrite) return kActionRewrite;
+  return kActionNone;
 }
