@@ -6,23 +6,9 @@
 
 #include <vector>
 
+#include "framework/FileDescriptor.h"
+
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { reset(-1); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // The names between the slashes, without "." and empty ones.
 std::vector<std::string> PathParts(const std::string& path) {
@@ -47,7 +33,7 @@ bool MakeToolExecutable(const std::string& path) {
   for (const std::string& part : parts)
     if (part == "..") return false;
 
-  Descriptor folder(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   for (std::size_t i = 0; i + 1 < parts.size() && folder.get() >= 0; ++i)
     folder.reset(
         openat(folder.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -59,7 +45,7 @@ bool MakeToolExecutable(const std::string& path) {
   struct stat before;
   if (fstatat(folder.get(), name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
     return false;
-  Descriptor tool(
+  FileDescriptor tool(
       openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened;
   if (tool.get() < 0 || fstat(tool.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||

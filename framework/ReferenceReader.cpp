@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/FileDescriptor.h"
 #include "framework/SystemPaths.h"
 #include "framework/TextConversion.h"
+#include "framework/XmlDocument.h"
 
 namespace {
 
@@ -28,10 +30,10 @@ bool IsNamed(const xmlNode* node, const char* name) {
 // Reads the whole file, refusing anything but a regular file of sensible size; opened without
 // blocking so that a FIFO in its place cannot hang the run.
 bool ReadReferenceFile(std::string& content) {
-  int fd = open(paths::kReferenceFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  const FileDescriptor fd(open(paths::kReferenceFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return false;
   struct stat status;
-  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+  bool ok = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
             status.st_size <= kMaxReferenceBytes;
   if (ok) {
     // Grows with what is read, not with the limit; the file may have grown since fstat, so
@@ -41,7 +43,7 @@ bool ReadReferenceFile(std::string& content) {
     const std::size_t limit = static_cast<std::size_t>(kMaxReferenceBytes) + 1;
     std::size_t total = 0;
     while (total < limit) {
-      ssize_t n = read(fd, chunk, std::min(sizeof chunk, limit - total));
+      ssize_t n = read(fd.get(), chunk, std::min(sizeof chunk, limit - total));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok = n == 0;
@@ -52,7 +54,6 @@ bool ReadReferenceFile(std::string& content) {
     }
     ok = ok && total > 0 && total <= static_cast<std::size_t>(kMaxReferenceBytes);
   }
-  close(fd);
   return ok;
 }
 
@@ -154,7 +155,7 @@ void RefuseUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlCha
   RefuseEntity(context);
 }
 
-xmlDocPtr ParseReference(const std::string& content) {
+XmlDocument ParseReference(const std::string& content) {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
   if (parser == nullptr) return nullptr;
   parser->sax->entityDecl = RefuseEntityDeclaration;
@@ -169,12 +170,9 @@ xmlDocPtr ParseReference(const std::string& content) {
 
   bool entityDeclared = false;
   parser->_private = &entityDeclared;
-  xmlDocPtr doc = xmlCtxtReadMemory(parser, content.data(), static_cast<int>(content.size()),
-                                    paths::kReferenceFile, nullptr, XML_PARSE_NONET);
-  if (entityDeclared && doc != nullptr) {
-    xmlFreeDoc(doc);
-    doc = nullptr;
-  }
+  XmlDocument doc(xmlCtxtReadMemory(parser, content.data(), static_cast<int>(content.size()),
+                                    paths::kReferenceFile, nullptr, XML_PARSE_NONET));
+  if (entityDeclared) doc.reset();
 
   xmlSetExternalEntityLoader(previousLoader);
   xmlSetStructuredErrorFunc(previousContext, previousHandler);
@@ -204,7 +202,7 @@ bool LoadReference(ReferenceData& reference) {
   if (!ReadReferenceFile(content)) return false;
 
   xmlInitParser();
-  xmlDocPtr doc = ParseReference(content);
+  const XmlDocument doc = ParseReference(content);
   if (doc == nullptr) return false;
 
   // One cursor over the top level; the root element's name descends into its children, all of
@@ -223,7 +221,6 @@ bool LoadReference(ReferenceData& reference) {
       ReadDevices(cursor, reference);
     cursor = cursor->next;
   }
-  xmlFreeDoc(doc);
   // The library's global state stays: the report writer uses it later in the same run.
   return true;
 }

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+
+#include "framework/FileDescriptor.h"
 
 namespace {
 
@@ -22,44 +25,40 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Hands the descriptor to a stream, writes, and closes; the descriptor is gone afterwards.
-bool WriteThrough(int fd, const std::function<bool(std::FILE*)>& write, bool sync) {
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    return false;
-  }
+bool WriteThrough(FileDescriptor fd, const std::function<bool(std::FILE*)>& write, bool sync) {
+  std::FILE* file = fdopen(fd.get(), "wb");
+  if (file == nullptr) return false;
+  fd.release();  // the stream closes it
   bool written = write(file);
   written = std::fflush(file) == 0 && written;
-  if (sync) written = fsync(fd) == 0 && written;
+  if (sync) written = fsync(fileno(file)) == 0 && written;
   return std::fclose(file) == 0 && written;
 }
 
 // A device or FIFO is opened without blocking, so that a FIFO nobody reads fails at once
 // instead of hanging the run; once open, writes block as usual.
 bool WriteIntoStream(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return false;
   struct stat opened;
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)) ||
-      flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (fstat(fd.get(), &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)) ||
+      flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     return false;
-  }
-  return WriteThrough(fd, write, false);
+  return WriteThrough(std::move(fd), write, false);
 }
 
 bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>& write) {
   std::string temporary = FolderOf(path) + "/.fchba-report.XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  if (fchmod(fd, ReportMode()) != 0) {
-    close(fd);
+  FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return false;
+  if (fchmod(fd.get(), ReportMode()) != 0) {
+    fd.reset();
     unlink(temporary.c_str());
     return false;
   }
   // Synced before the rename, so that a crash leaves the old report or the new one, whole.
-  if (!WriteThrough(fd, write, true) || rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!WriteThrough(std::move(fd), write, true) || rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }

@@ -1,0 +1,12 @@
+// A libxml2 document, freed by its owner on every path out.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+
+struct XmlDocumentFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+
+using XmlDocument = std::unique_ptr<xmlDoc, XmlDocumentFree>;
