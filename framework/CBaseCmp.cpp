@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "framework/DiscoveryReport.h"
 #include "framework/TextConversion.h"
 #include "framework/VersionCompare.h"
 
@@ -40,6 +41,10 @@ int CBaseCmp::PrepareKit() {
 
 int CBaseCmp::Flash() {
   return 0;
+}
+
+bool CBaseCmp::WriteDiscoveryReport() {
+  return WriteDiscoveryXml(info, discoveryOutputPath);
 }
 
 int CBaseCmp::FindReferenceDevice(const std::wstring& deviceId) {

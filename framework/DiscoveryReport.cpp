@@ -1,14 +1,14 @@
-// The self-discovery report: every adapter with each firmware image, the package's version,
-// the adapter's version and the action a flash would take.
+#include "framework/DiscoveryReport.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstdio>
 #include <string>
 
-#include "framework/CBaseCmp.h"
 #include "framework/ReportFile.h"
 #include "framework/TextConversion.h"
+#include "framework/XmlDocument.h"
 
 namespace {
 
@@ -103,13 +103,13 @@ void AddDevice(xmlNodePtr devices, const AdapterEntry& adapter) {
 
 }  // namespace
 
-bool CBaseCmp::WriteDiscoveryReport() {
-  xmlDocPtr doc = xmlNewDoc(Xml("1.0"));
+bool WriteDiscoveryXml(const ComponentInfo& info, const std::string& path) {
+  const XmlDocument doc(xmlNewDoc(Xml("1.0")));
   if (doc == nullptr) return false;
 
   xmlNodePtr root = xmlNewNode(nullptr, Xml("qv_rom_discovery"));
   xmlNewProp(root, Xml("version"), Xml("2.0.0.0"));
-  xmlDocSetRootElement(doc, root);
+  xmlDocSetRootElement(doc.get(), root);
 
   AddValue(root, "type", info.type);
   AddValue(root, "alt_name", info.alt_name);
@@ -122,8 +122,6 @@ bool CBaseCmp::WriteDiscoveryReport() {
   // reads the name as a URI ("a%20b.xml" becomes "a b.xml", "file:///x" becomes "/x") and
   // takes "-" for standard output. A report that was not written (missing folder, no
   // permission, full disk) must not be announced as done.
-  const bool written = SaveReportFile(
-      discoveryOutputPath, [doc](std::FILE* file) { return xmlDocFormatDump(file, doc, 1) >= 0; });
-  xmlFreeDoc(doc);
-  return written;
+  return SaveReportFile(
+      path, [&doc](std::FILE* file) { return xmlDocFormatDump(file, doc.get(), 1) >= 0; });
 }
