@@ -1,5 +1,7 @@
-// The base of every vendor component: all state of one run, and the nine virtual operations
-// through which the run sequence drives a component.
+// The base of every vendor component: all state of one run, and the virtual operations
+// through which the run sequence drives a component. Every member is defined in CBaseCmp.cpp;
+// the pure topics they forward to have headers of their own (VersionCompare.h,
+// DiscoveryReport.h, AdapterListBuilder.h for the vendors' lists).
 #pragma once
 
 #include <cstddef>
@@ -16,20 +18,26 @@ class CBaseCmp {
   CBaseCmp(const CBaseCmp&) = delete;
   CBaseCmp& operator=(const CBaseCmp&) = delete;
 
+  // Base: the HBA records through DiscoverHbaAdapters, then BuildAdapterList; false when
+  // no adapter was found.
   virtual bool Discover();
-  virtual std::wstring NormalizeVersion(std::wstring text);
-  virtual void BuildAdapterList();
-  virtual int PrepareKit();
-  virtual int Flash();
+  virtual std::wstring NormalizeVersion(std::wstring text);  // base: unchanged
+  virtual void BuildAdapterList();                           // base: nothing
+  virtual int PrepareKit();                                  // base: 0, ready
+  virtual int Flash();                                       // base: 0; the vendor's result code
+  // WriteDiscoveryXml of info to discoveryOutputPath.
   virtual bool WriteDiscoveryReport();
+  // The first reference device whose device_id equals the key ignoring case, or -1.
   virtual int FindReferenceDevice(const std::wstring& deviceId);
 
   bool HasAdapters() const;
-  // SummarizeActions over the adapter list (VersionCompare.h).
+  // SummarizeActions over the adapter list.
   int OverallAction() const;
+  // The device key of hbaRecords[index]: pci_id and subsystem_id (an "N/A" left out), a dot
+  // before every fourth character.
   std::wstring FormatDeviceId(std::size_t index) const;
   static std::wstring ToUpper(const std::wstring& text);
-  // CompareVersionTexts (VersionCompare.h): the package's version first; 1 when a is newer.
+  // CompareVersionTexts: the package's version first; 1 when a is newer than b.
   int CompareVersions(std::wstring a, std::wstring b) const;
 
   ComponentLog log;
