@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "framework/FileDescriptor.h"
+#include "framework/ShellCommand.h"
 #include "framework/SystemPaths.h"
 #include "framework/TextConversion.h"
 
@@ -16,15 +17,11 @@ namespace {
 
 // The log file for appending: never through a link, never blocking (a FIFO without reader), and
 // only a regular file. A new file is not writable by group or others whatever the umask.
-int OpenForAppend(const std::string& path) {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
+FileDescriptor OpenForAppend(const std::string& path) {
+  FileDescriptor fd(open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
+  if (fd.valid() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
   return fd;
 }
 
@@ -46,14 +43,13 @@ void MakeLogFolder() {
   const bool existed = lstat(paths::kLogDirectory, &st) == 0;
   // Made closed first, so that nobody else can put anything into it before its mode is set.
   const mode_t callerMask = umask(077);
-  [[maybe_unused]] int made =
-      std::system((std::string("mkdir -p ") + paths::kLogDirectory).c_str());
+  RunIgnoringStatus(std::string("mkdir -p ") + paths::kLogDirectory);
   umask(callerMask);
   if (existed) return;
-  const int fd = open(paths::kLogDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, 0755);
-  close(fd);
+  const FileDescriptor fd(
+      open(paths::kLogDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return;
+  if (fstat(fd.get(), &st) == 0 && st.st_uid == geteuid()) fchmod(fd.get(), 0755);
 }
 
 // Only a folder that no one but the program's own user can change is safe to write as root.
@@ -75,10 +71,7 @@ ComponentLog::ComponentLog() : path_(paths::kLogFile) {
   MakeLogFolder();
   folderProblem_ = LogFolderProblem();
   // Failures show on the first write, which cannot open the file.
-  if (folderProblem_.empty()) {
-    const int fd = OpenForAppend(path_);
-    if (fd >= 0) close(fd);
-  }
+  if (folderProblem_.empty()) OpenForAppend(path_);
 }
 
 // Every write is bytes: wide text is converted first, so the console's C stream never changes
@@ -87,10 +80,10 @@ void ComponentLog::Emit(const std::string& bytes) {
   if (!consoleOff) std::cout << bytes << std::flush;
   bool reached = false;
   if (folderProblem_.empty()) {
-    const int fd = OpenForAppend(path_);
-    if (fd >= 0) {
-      reached = WriteAll(fd, bytes);
-      reached = close(fd) == 0 && reached;
+    FileDescriptor fd = OpenForAppend(path_);
+    if (fd.valid()) {
+      reached = WriteAll(fd.get(), bytes);
+      reached = fd.close() && reached;
     }
   }
   lastWriteReached_ = reached;
@@ -100,10 +93,7 @@ void ComponentLog::Emit(const std::string& bytes) {
 
 bool ComponentLog::CanAppend() const {
   if (!lastWriteReached_ || !folderProblem_.empty()) return false;
-  const int fd = OpenForAppend(path_);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return OpenForAppend(path_).valid();
 }
 
 ComponentLog& ComponentLog::Write(const std::string& text) {

@@ -17,9 +17,12 @@ class FileDescriptor {
   bool valid() const { return fd_ >= 0; }
   // Closes the one held and holds fd instead.
   void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Closes now and says whether that worked: for a file written to, a failed close can mean
+  // lost data.
+  bool close() { return ::close(release()) == 0; }
   // Hands the descriptor to a new owner (a stream that closes it).
   int release() {
     const int fd = fd_;

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "framework/ComponentLog.h"
 #include "framework/DeferredSignals.h"
 #include "framework/RunLock.h"
+#include "framework/ShellCommand.h"
 
 namespace {
 
@@ -63,9 +63,7 @@ FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownComman
                                const std::string& command, const std::string& prepareCommand) {
   DeferredSignals deferred;
   log.Write("Executing flash engine: ").Write(shownCommand).Write("\n");
-  if (!prepareCommand.empty()) {
-    [[maybe_unused]] int ignored = std::system(prepareCommand.c_str());
-  }
+  if (!prepareCommand.empty()) RunIgnoringStatus(prepareCommand);
   FlashToolResult result;
   const pid_t pid = StartTool(command);
   const int status = pid > 0 ? WaitForTool(log, pid) : -1;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/FileDescriptor.h"
 #include "framework/SystemPaths.h"
 
 namespace {
@@ -18,39 +19,36 @@ int g_lock = -1;
 
 RunLockState AcquireRunLock(std::string& reason) {
   if (g_lock >= 0) return RunLockState::Held;
-  int fd = open(paths::kRunLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EROFS) {
+  FileDescriptor fd(
+      open(paths::kRunLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!fd.valid() && errno == EROFS) {
     // Nothing can be made on a read-only file system, but the folder itself can be locked.
-    fd = open(paths::kLogDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } else if (fd >= 0) {
+    fd.reset(open(paths::kLogDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  } else if (fd.valid()) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       reason = "not a regular file";
       return RunLockState::Failed;
     }
   }
-  if (fd < 0) {
+  if (!fd.valid()) {
     reason = std::strerror(errno);
     return RunLockState::Failed;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    close(fd);
     if (error == EWOULDBLOCK) return RunLockState::Busy;
     reason = std::strerror(error);
     return RunLockState::Failed;
   }
   // Above the standard descriptors, which a child's set-up replaces, even when the program was
   // started with one of them closed.
-  if (fd <= 2) {
-    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (high >= 0) {
-      close(fd);
-      fd = high;
-    }
+  if (fd.get() <= 2) {
+    const int high = fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+    if (high >= 0) fd.reset(high);
   }
-  g_lock = fd;
+  // Held for the rest of the process, past every owner.
+  g_lock = fd.release();
   return RunLockState::Held;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/ShellCommand.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "framework/SystemPaths.h"
 
@@ -14,6 +15,10 @@ std::string RunCommand(const std::string& command) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   pclose(pipe);  // waits for the command; its status is not part of the result
   return output;
+}
+
+void RunIgnoringStatus(const std::string& command) {
+  [[maybe_unused]] const int status = std::system(command.c_str());
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -7,6 +7,10 @@
 // Everything the command wrote to its standard output, or "ERROR" if it could not be started.
 std::string RunCommand(const std::string& command);
 
+// Runs the command through the shell (system) and waits for it; for steps whose outcome is
+// checked otherwise, or not needed.
+void RunIgnoringStatus(const std::string& command);
+
 // The captured text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.
 std::vector<std::string> SplitLines(const std::string& text);
 
