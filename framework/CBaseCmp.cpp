@@ -62,6 +62,11 @@ int CBaseCmp::OverallAction() const {
   return SummarizeActions(info.adapters);
 }
 
+void CBaseCmp::SetSilent() {
+  silent = true;
+  log.consoleOff = true;
+}
+
 bool CBaseCmp::HasAdapters() const {
   return !info.adapters.empty();
 }

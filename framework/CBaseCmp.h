@@ -40,6 +40,10 @@ class CBaseCmp {
   // CompareVersionTexts: the package's version first; 1 when a is newer than b.
   int CompareVersions(std::wstring a, std::wstring b) const;
 
+  // Silent mode (/s): nothing on the console, the log file still gets everything, and the
+  // vendor tools are asked to be quiet as well.
+  void SetSilent();
+
   ComponentLog log;
   bool silent = false;
   bool discovery = false;

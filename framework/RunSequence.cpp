@@ -7,10 +7,12 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/DeferredSignals.h"
+#include "framework/ExitCodes.h"
 #include "framework/OsDetection.h"
 #include "framework/ReferenceReader.h"
 #include "framework/RunLock.h"
 #include "framework/SystemPaths.h"
+#include "framework/VersionCompare.h"
 
 namespace {
 
@@ -46,30 +48,43 @@ bool MayRun(ComponentLog& log) {
 
 }  // namespace
 
-int ParseCommandLine(CBaseCmp& component, int argc, char** argv) {
+int RunProgram(CBaseCmp& component, int argc, char** argv) {
+  switch (ParseCommandLine(component, argc, argv)) {
+    case ParseResult::Proceed:
+      return Run(component);
+    case ParseResult::UsagePrinted:
+      return kExitUsagePrinted;
+    case ParseResult::Unusable:
+      break;
+  }
+  // Straight to the console, not through the log, and whatever /s said.
+  std::cout << "ERROR! : Failed to parse command line" << std::endl;
+  return kExitFailed;
+}
+
+ParseResult ParseCommandLine(CBaseCmp& component, int argc, char** argv) {
   // argv[0] is examined like every other argument, and the argument after /d is examined
   // again in its own turn: callers may rely on both.
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument == nullptr) continue;
     if (IsOneOf(argument, {"/s", "-s"})) {
-      component.silent = true;
-      component.log.consoleOff = true;
+      component.SetSilent();
     } else if (IsOneOf(argument, {"/f", "-f", "/e", "-e", "/g", "-g"})) {
       component.force = true;
     } else if (IsOneOf(argument, {"/h", "-h"})) {
       PrintUsage();
-      return 2;
+      return ParseResult::UsagePrinted;
     } else if (IsOneOf(argument, {"/d", "-d"})) {
       component.discovery = true;
       if (i + 1 >= argc || argv[i + 1] == nullptr) {
         PrintUsage();
-        return 0;
+        return ParseResult::Unusable;
       }
       component.discoveryOutputPath = argv[i + 1];
     }
   }
-  return 1;
+  return ParseResult::Proceed;
 }
 
 void PrintUsage() {
@@ -83,40 +98,40 @@ void PrintUsage() {
 
 int Run(CBaseCmp& component) {
   ComponentLog& log = component.log;
-  if (!MayRun(log)) return 7;
+  if (!MayRun(log)) return kExitFailed;
   log.Write("---------------------------------------------------\n");
   log.Write("Loading references...");
   if (!LoadReference(component.reference)) {
     log.Write("FAILED!\n");
-    return 7;
+    return kExitFailed;
   }
   log.Write("done.\n");
   log.Write("Performing discovery...\n");
   DetectOperatingSystem(component);
-  if (!component.Discover()) return 7;
+  if (!component.Discover()) return kExitFailed;
 
   if (component.discovery) {
     log.Write("Generating self-discovery XML...");
     if (!component.WriteDiscoveryReport()) log.Write("FAILED!\n");
     log.Write("done.\n");
-    return 3;
+    return kExitDiscoveryDone;
   }
 
-  if (component.OverallAction() != 1 && !component.force) {
+  if (component.OverallAction() != kActionUpgrade && !component.force) {
     log.Write(
         "NOTICE : No operation was done. Firmware is upto date or greater than the available "
         "version\n");
-    return 2;
+    return kExitNothingToDo;
   }
   if (!component.HasAdapters()) {
     log.Write("ERROR! : No supported hardware was found.\n");
-    return 4;
+    return kExitNoAdapter;
   }
   // A flash must leave its record: without a log that takes it, no flash tool is started.
   if (!log.CanAppend()) {
     std::cout << "ERROR! : The component log " << paths::kLogFile
               << " cannot be written, so no flash was started." << std::endl;
-    return 7;
+    return kExitFailed;
   }
   // From here to its result the flash is not cut short by a signal to the program.
   DeferredSignals deferred;

@@ -3,7 +3,16 @@
 
 class CBaseCmp;
 
-// 0: unusable command line (usage printed); 1: go on; 2: usage requested and printed.
-int ParseCommandLine(CBaseCmp& component, int argc, char** argv);
+// The whole program on a constructed component: the command line, then the run sequence.
+// Returns the exit code (ExitCodes.h, or the vendor's flash result).
+int RunProgram(CBaseCmp& component, int argc, char** argv);
+
+enum class ParseResult {
+  Proceed,       // the flags are set; run
+  UsagePrinted,  // /h
+  Unusable,      // /d without a path; the usage was printed
+};
+ParseResult ParseCommandLine(CBaseCmp& component, int argc, char** argv);
 void PrintUsage();
-int Run(CBaseCmp& component);  // returns the program's exit code
+// The run sequence after a usable command line; returns the exit code.
+int Run(CBaseCmp& component);

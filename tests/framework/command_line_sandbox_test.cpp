@@ -6,6 +6,7 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/RunSequence.h"
+#include "framework/SystemPaths.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,8 +14,10 @@ namespace {
 
 using testsupport::kUsage;
 
+using enum ParseResult;
+
 struct Parsed {
-  int result = -1;
+  ParseResult result = Unusable;
   std::string console;
   bool silent = false, consoleOff = false, force = false, discovery = false;
   std::string path;
@@ -43,47 +46,47 @@ TEST(ParseCommandLine, SetsFlagsAndResultsByTheOptionTable) {
   ASSERT_TRUE(testsupport::InSandbox());
   struct Case {
     std::vector<std::string> args;
-    int result;
+    ParseResult result;
     bool usage, silent, force, discovery;
     std::string path;
   };
   const Case cases[] = {
       // args                               result usage  silent force  disc   path
-      {{"fchba-update"}, 1, false, false, false, false, ""},
-      {{"fchba-update", "/s"}, 1, false, true, false, false, ""},
-      {{"fchba-update", "-s"}, 1, false, true, false, false, ""},
-      {{"fchba-update", "/f"}, 1, false, false, true, false, ""},
-      {{"fchba-update", "-f"}, 1, false, false, true, false, ""},
-      {{"fchba-update", "/e"}, 1, false, false, true, false, ""},
-      {{"fchba-update", "-e"}, 1, false, false, true, false, ""},
-      {{"fchba-update", "/g"}, 1, false, false, true, false, ""},
-      {{"fchba-update", "-g"}, 1, false, false, true, false, ""},
-      {{"fchba-update", "/h"}, 2, true, false, false, false, ""},
-      {{"fchba-update", "-h"}, 2, true, false, false, false, ""},
+      {{"fchba-update"}, Proceed, false, false, false, false, ""},
+      {{"fchba-update", "/s"}, Proceed, false, true, false, false, ""},
+      {{"fchba-update", "-s"}, Proceed, false, true, false, false, ""},
+      {{"fchba-update", "/f"}, Proceed, false, false, true, false, ""},
+      {{"fchba-update", "-f"}, Proceed, false, false, true, false, ""},
+      {{"fchba-update", "/e"}, Proceed, false, false, true, false, ""},
+      {{"fchba-update", "-e"}, Proceed, false, false, true, false, ""},
+      {{"fchba-update", "/g"}, Proceed, false, false, true, false, ""},
+      {{"fchba-update", "-g"}, Proceed, false, false, true, false, ""},
+      {{"fchba-update", "/h"}, UsagePrinted, true, false, false, false, ""},
+      {{"fchba-update", "-h"}, UsagePrinted, true, false, false, false, ""},
       // /h returns at once: what follows it is not examined.
-      {{"fchba-update", "/h", "/s", "/f"}, 2, true, false, false, false, ""},
-      {{"fchba-update", "/s", "/h"}, 2, true, true, false, false, ""},
-      {{"fchba-update", "/d"}, 0, true, false, false, true, ""},
-      {{"fchba-update", "/f", "-d"}, 0, true, false, true, true, ""},
-      {{"fchba-update", "/d", "out.xml"}, 1, false, false, false, true, "out.xml"},
-      {{"fchba-update", "-d", "out.xml", "/f"}, 1, false, false, true, true, "out.xml"},
+      {{"fchba-update", "/h", "/s", "/f"}, UsagePrinted, true, false, false, false, ""},
+      {{"fchba-update", "/s", "/h"}, UsagePrinted, true, true, false, false, ""},
+      {{"fchba-update", "/d"}, Unusable, true, false, false, true, ""},
+      {{"fchba-update", "/f", "-d"}, Unusable, true, false, true, true, ""},
+      {{"fchba-update", "/d", "out.xml"}, Proceed, false, false, false, true, "out.xml"},
+      {{"fchba-update", "-d", "out.xml", "/f"}, Proceed, false, false, true, true, "out.xml"},
       // The path is examined again as an option in its own turn.
-      {{"fchba-update", "/d", "/s"}, 1, false, true, false, true, "/s"},
-      {{"fchba-update", "/d", "out.xml", "/h"}, 2, true, false, false, true, "out.xml"},
-      {{"fchba-update", "/d", "a.xml", "/d", "b.xml"}, 1, false, false, false, true, "b.xml"},
-      {{"fchba-update", "/d", "/d"}, 0, true, false, false, true, "/d"},
+      {{"fchba-update", "/d", "/s"}, Proceed, false, true, false, true, "/s"},
+      {{"fchba-update", "/d", "out.xml", "/h"}, UsagePrinted, true, false, false, true, "out.xml"},
+      {{"fchba-update", "/d", "a.xml", "/d", "b.xml"}, Proceed, false, false, false, true, "b.xml"},
+      {{"fchba-update", "/d", "/d"}, Unusable, true, false, false, true, "/d"},
       // argv[0] is an argument like any other.
-      {{"/s"}, 1, false, true, false, false, ""},
-      {{"/h"}, 2, true, false, false, false, ""},
+      {{"/s"}, Proceed, false, true, false, false, ""},
+      {{"/h"}, UsagePrinted, true, false, false, false, ""},
       // Exact, case-sensitive words only.
       {{"fchba-update", "/S", "/F", "/H", "/D", "--help", "-help", "/fs", " /f", "s"},
-       1,
+       Proceed,
        false,
        false,
        false,
        false,
        ""},
-      {{}, 1, false, false, false, false, ""},
+      {{}, Proceed, false, false, false, false, ""},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -105,10 +108,10 @@ TEST(ParseCommandLine, TakesArgumentsOfAnyLengthAndBytes) {
   for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
   const std::string huge(1 << 20, 'x');
   const Parsed ignored = Parse({"fchba-update", bytes, huge, ""});
-  EXPECT_EQ(ignored.result, 1);
+  EXPECT_EQ(ignored.result, Proceed);
   EXPECT_FALSE(ignored.silent || ignored.force || ignored.discovery);
   const Parsed path = Parse({"fchba-update", "/d", bytes + huge});
-  EXPECT_EQ(path.result, 1);
+  EXPECT_EQ(path.result, Proceed);
   EXPECT_EQ(path.path, bytes + huge);
 }
 
@@ -118,6 +121,48 @@ TEST(PrintUsage, WritesTheSixLines) {
   ::testing::internal::CaptureStdout();
   PrintUsage();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kUsage);
+}
+
+// From the command line to the exit code without the binary: the command line alone decides
+// until it is usable, then the run does (here it finds no reference file).
+TEST(RunProgram, CommandLineDecidesBeforeTheRun) {
+  ASSERT_TRUE(testsupport::InSandbox());
+  const std::string parseFailure = "ERROR! : Failed to parse command line\n";
+  const std::string referenceFailure =
+      testsupport::kRunSeparator + "Loading references...FAILED!\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string console{}, log{};
+  };
+  const Case cases[] = {
+      {.args = {"fchba-update", "/d"}, .exitCode = 7, .console = kUsage + parseFailure},
+      // Shown whatever /s said.
+      {.args = {"fchba-update", "/s", "/d"}, .exitCode = 7, .console = kUsage + parseFailure},
+      {.args = {"fchba-update", "/h"}, .exitCode = 3, .console = kUsage},
+      {.args = {"fchba-update"},
+       .exitCode = 7,
+       .console = referenceFailure,
+       .log = referenceFailure},
+      {.args = {"fchba-update", "/s"}, .exitCode = 7, .log = referenceFailure},
+  };
+  testsupport::TempDir package;
+  testsupport::WorkingDirectory cwd(package.path());
+  for (Case c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    std::vector<char*> argv;
+    for (std::string& a : c.args) argv.push_back(a.data());
+    CBaseCmp component;
+    const std::size_t logStart = testsupport::ReadFile(paths::kLogFile).size();
+    std::cout.flush();
+    ::testing::internal::CaptureStdout();
+    const int exitCode = RunProgram(component, static_cast<int>(argv.size()), argv.data());
+    std::cout.flush();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.console) << shown;
+    EXPECT_EQ(exitCode, c.exitCode) << shown;
+    EXPECT_EQ(testsupport::ReadFile(paths::kLogFile).substr(logStart), c.log) << shown;
+  }
 }
 
 }  // namespace

@@ -188,8 +188,7 @@ TEST_F(RunSequenceTest, AMissingOrBadReferenceEndsBeforeDiscovery) {
 
 TEST_F(RunSequenceTest, SilentRunsWriteOnlyTheLog) {
   ScriptedComponent component;
-  component.silent = true;
-  component.log.consoleOff = true;
+  component.SetSilent();
   std::string log;
   EXPECT_EQ(RunAndCapture(component, log), 2);
   EXPECT_EQ(log, kStart + kNotice);

@@ -18,7 +18,8 @@ RunOutcome RunThroughSequence(CBaseCmp& component, std::vector<std::string> argu
   WriteFile(paths::kLogFile, "");
   RunOutcome outcome;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(ParseCommandLine(component, static_cast<int>(argv.size()), argv.data()), 1);
+  EXPECT_EQ(ParseCommandLine(component, static_cast<int>(argv.size()), argv.data()),
+            ParseResult::Proceed);
   outcome.exitCode = Run(component);
   std::cout.flush();
   outcome.console = testing::internal::GetCapturedStdout();
