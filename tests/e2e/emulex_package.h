@@ -18,12 +18,7 @@ namespace e2e {
 using PackageDevice = testsupport::ReferenceEntry;
 using testsupport::ReferenceXml;
 
-// One kit line in the shape the kit prints.
-inline std::string KitLine(const std::string& model, const std::string& ids,
-                           const std::string& firmware, const std::string& boot) {
-  return "HBA=" + model + ", " + ids + ", Firmware=" + firmware + ", Boot Code=" + boot +
-         ", Port=0\n";
-}
+using fakes::KitLine;
 
 // An LPe12002 that the package would upgrade: firmware 2.01A12 on it, 2.02A1 in the package.
 inline const PackageDevice kLpe12002{"10DF.F100.10DF.F100", "LPe12002-M8", "2.02A1", "5.12A0"};
