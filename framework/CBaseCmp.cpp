@@ -10,6 +10,7 @@
 #include "framework/DiscoveryReport.h"
 #include "framework/TextConversion.h"
 #include "framework/VersionCompare.h"
+#include "hba/HbaDiscovery.h"
 
 CBaseCmp::CBaseCmp() = default;  // the log member creates the log directory and file
 

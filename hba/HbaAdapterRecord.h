@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 struct HbaAdapterRecord {
@@ -30,6 +28,3 @@ static_assert(offsetof(HbaAdapterRecord, model) == 2304);
 
 // Owns its records; appended to in discovery order, never shrunk during a run.
 using HbaRecordList = std::vector<std::unique_ptr<HbaAdapterRecord>>;
-
-// Appends one record per adapter the HBA API libraries report; always true.
-bool DiscoverHbaAdapters(HbaRecordList& records);

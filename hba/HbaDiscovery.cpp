@@ -1,4 +1,5 @@
-// The discovery driver: every adapter of the HBA API libraries becomes one fixed-size record.
+#include "hba/HbaDiscovery.h"
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -7,7 +8,6 @@
 
 #include "hba/FcHbaMRA.h"
 #include "hba/FieldText.h"
-#include "hba/HbaAdapterRecord.h"
 #include "hba/HbaLoader.h"
 #include "hba/PciIdentity.h"
 

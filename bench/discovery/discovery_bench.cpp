@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/SystemPaths.h"
-#include "hba/HbaAdapterRecord.h"
+#include "hba/HbaDiscovery.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "framework/CBaseCmp.h"
 #include "framework/RunSequence.h"
 #include "framework/SystemPaths.h"
-#include "hba/HbaAdapterRecord.h"
+#include "hba/HbaDiscovery.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/hba/HbaSandbox.h"
 
