@@ -6,60 +6,10 @@
 
 const char* nodeClassName(NodeKind kind) {
   switch (kind) {
-    case NodeKind::Start:
-      return "NFAStartNode";
-    case NodeKind::End:
-      return "NFAEndNode";
-    case NodeKind::Accept:
-      return "NFAAcceptNode";
-    case NodeKind::SubStart:
-      return "NFASubStartNode";
-    case NodeKind::StartOfLine:
-      return "NFAStartOfLineNode";
-    case NodeKind::EndOfLine:
-      return "NFAEndOfLineNode";
-    case NodeKind::StartOfInput:
-      return "NFAStartOfInputNode";
-    case NodeKind::EndOfMatch:
-      return "NFAEndOfMatchNode";
-    case NodeKind::Char:
-      return "NFACharNode";
-    case NodeKind::CIChar:
-      return "NFACICharNode";
-    case NodeKind::Class:
-      return "NFAClassNode";
-    case NodeKind::CIClass:
-      return "NFACIClassNode";
-    case NodeKind::Quote:
-      return "NFAQuoteNode";
-    case NodeKind::CIQuote:
-      return "NFACIQuoteNode";
-    case NodeKind::Or:
-      return "NFAOrNode";
-    case NodeKind::LookAhead:
-      return "NFALookAheadNode";
-    case NodeKind::LookBehind:
-      return "NFALookBehindNode";
-    case NodeKind::Reference:
-      return "NFAReferenceNode";
-    case NodeKind::EndOfInput:
-      return "NFAEndOfInputNode";
-    case NodeKind::WordBoundary:
-      return "NFAWordBoundaryNode";
-    case NodeKind::GreedyQuantifier:
-      return "NFAGreedyQuantifierNode";
-    case NodeKind::LazyQuantifier:
-      return "NFALazyQuantifierNode";
-    case NodeKind::PossessiveQuantifier:
-      return "NFAPossessiveQuantifierNode";
-    case NodeKind::GroupHead:
-      return "NFAGroupHeadNode";
-    case NodeKind::GroupTail:
-      return "NFAGroupTailNode";
-    case NodeKind::GroupLoopPrologue:
-      return "NFAGroupLoopPrologueNode";
-    case NodeKind::GroupLoop:
-      return "NFAGroupLoopNode";
+#define FCHBA_NODE(Name) \
+  case NodeKind::Name:   \
+    return "NFA" #Name "Node";
+#include "regex/NodeKinds.def"
   }
   return "NFANode";
 }
@@ -293,28 +243,10 @@ int BasicNFALookAheadNode<CharT>::match(State& m, int at) const {
   return this->proceed(m, at);
 }
 
-#define FCHBA_REGEX_INSTANTIATE_NODES(C)      \
-  template class BasicNFANode<C>;             \
-  template class BasicNFACharNode<C>;         \
-  template class BasicNFACICharNode<C>;       \
-  template class BasicNFAClassNode<C>;        \
-  template class BasicNFACIClassNode<C>;      \
-  template class BasicNFAQuoteNode<C>;        \
-  template class BasicNFACIQuoteNode<C>;      \
-  template class BasicNFAStartOfLineNode<C>;  \
-  template class BasicNFAEndOfLineNode<C>;    \
-  template class BasicNFAStartOfInputNode<C>; \
-  template class BasicNFAEndOfInputNode<C>;   \
-  template class BasicNFAEndOfMatchNode<C>;   \
-  template class BasicNFAWordBoundaryNode<C>; \
-  template class BasicNFAReferenceNode<C>;    \
-  template class BasicNFALookBehindNode<C>;   \
-  template class BasicNFASubStartNode<C>;     \
-  template class BasicNFAAcceptNode<C>;       \
-  template class BasicNFAStartNode<C>;        \
-  template class BasicNFAEndNode<C>;          \
-  template class BasicNFAOrNode<C>;           \
-  template class BasicNFALookAheadNode<C>;
-
-FCHBA_REGEX_INSTANTIATE_NODES(char)
-FCHBA_REGEX_INSTANTIATE_NODES(wchar_t)
+template class BasicNFANode<char>;
+template class BasicNFANode<wchar_t>;
+#define FCHBA_NODE(Name)                     \
+  template class BasicNFA##Name##Node<char>; \
+  template class BasicNFA##Name##Node<wchar_t>;
+#define FCHBA_REPETITION_NODE(Name)
+#include "regex/NodeKinds.def"

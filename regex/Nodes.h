@@ -12,33 +12,8 @@
 
 // Lets the printout and the match hints tell node classes apart without RTTI.
 enum class NodeKind : unsigned char {
-  Start,
-  End,
-  Accept,
-  SubStart,
-  StartOfLine,
-  EndOfLine,
-  StartOfInput,
-  EndOfMatch,
-  Char,
-  CIChar,
-  Class,
-  CIClass,
-  Quote,
-  CIQuote,
-  Or,
-  LookAhead,
-  LookBehind,
-  Reference,
-  EndOfInput,
-  WordBoundary,
-  GreedyQuantifier,
-  LazyQuantifier,
-  PossessiveQuantifier,
-  GroupHead,
-  GroupTail,
-  GroupLoopPrologue,
-  GroupLoop,
+#define FCHBA_NODE(Name) Name,
+#include "regex/NodeKinds.def"
 };
 
 // The class name of a node of the narrow instance, as the printout shows it.
@@ -359,23 +334,6 @@ class BasicNFALookAheadNode : public BasicNFANode<CharT> {
 
 using NFANode = BasicNFANode<char>;
 using NFAUNode = BasicNFANode<wchar_t>;
-FCHBA_REGEX_NODE_NAMES(Char)
-FCHBA_REGEX_NODE_NAMES(CIChar)
-FCHBA_REGEX_NODE_NAMES(Class)
-FCHBA_REGEX_NODE_NAMES(CIClass)
-FCHBA_REGEX_NODE_NAMES(Quote)
-FCHBA_REGEX_NODE_NAMES(CIQuote)
-FCHBA_REGEX_NODE_NAMES(StartOfLine)
-FCHBA_REGEX_NODE_NAMES(EndOfLine)
-FCHBA_REGEX_NODE_NAMES(StartOfInput)
-FCHBA_REGEX_NODE_NAMES(EndOfInput)
-FCHBA_REGEX_NODE_NAMES(EndOfMatch)
-FCHBA_REGEX_NODE_NAMES(WordBoundary)
-FCHBA_REGEX_NODE_NAMES(Reference)
-FCHBA_REGEX_NODE_NAMES(LookBehind)
-FCHBA_REGEX_NODE_NAMES(SubStart)
-FCHBA_REGEX_NODE_NAMES(Accept)
-FCHBA_REGEX_NODE_NAMES(Start)
-FCHBA_REGEX_NODE_NAMES(End)
-FCHBA_REGEX_NODE_NAMES(Or)
-FCHBA_REGEX_NODE_NAMES(LookAhead)
+#define FCHBA_NODE(Name) FCHBA_REGEX_NODE_NAMES(Name)
+#define FCHBA_REPETITION_NODE(Name)
+#include "regex/NodeKinds.def"

@@ -265,15 +265,9 @@ int BasicNFAGroupLoopNode<CharT>::match(State& m, int pos) const {
   }
 }
 
-#define FCHBA_REGEX_INSTANTIATE_REPETITION(C)         \
-  template class BasicNFAQuantifierNode<C>;           \
-  template class BasicNFAGreedyQuantifierNode<C>;     \
-  template class BasicNFALazyQuantifierNode<C>;       \
-  template class BasicNFAPossessiveQuantifierNode<C>; \
-  template class BasicNFAGroupHeadNode<C>;            \
-  template class BasicNFAGroupTailNode<C>;            \
-  template class BasicNFAGroupLoopPrologueNode<C>;    \
-  template class BasicNFAGroupLoopNode<C>;
-
-FCHBA_REGEX_INSTANTIATE_REPETITION(char)
-FCHBA_REGEX_INSTANTIATE_REPETITION(wchar_t)
+template class BasicNFAQuantifierNode<char>;
+template class BasicNFAQuantifierNode<wchar_t>;
+#define FCHBA_REPETITION_NODE(Name)          \
+  template class BasicNFA##Name##Node<char>; \
+  template class BasicNFA##Name##Node<wchar_t>;
+#include "regex/NodeKinds.def"

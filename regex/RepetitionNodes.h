@@ -133,10 +133,5 @@ class BasicNFAGroupLoopNode : public BasicNFANode<CharT> {
 
 using NFAQuantifierNode = BasicNFAQuantifierNode<char>;
 using NFAQuantifierUNode = BasicNFAQuantifierNode<wchar_t>;
-FCHBA_REGEX_NODE_NAMES(GreedyQuantifier)
-FCHBA_REGEX_NODE_NAMES(LazyQuantifier)
-FCHBA_REGEX_NODE_NAMES(PossessiveQuantifier)
-FCHBA_REGEX_NODE_NAMES(GroupHead)
-FCHBA_REGEX_NODE_NAMES(GroupTail)
-FCHBA_REGEX_NODE_NAMES(GroupLoopPrologue)
-FCHBA_REGEX_NODE_NAMES(GroupLoop)
+#define FCHBA_REPETITION_NODE(Name) FCHBA_REGEX_NODE_NAMES(Name)
+#include "regex/NodeKinds.def"
