@@ -493,12 +493,12 @@ auto BasicCompiler<CharT>::readRepetition(Repetition& rep) -> RepRead {
       return RepRead::None;
   }
   if (r != RepRead::Found) return r;
-  rep.type = 0;
+  rep.type = RepetitionType::Greedy;
   if (!ps_.atEnd() && ps_.peek() == '+') {
-    rep.type = 2;
+    rep.type = RepetitionType::Possessive;
     ++ps_.pos;
   } else if (!ps_.atEnd() && ps_.peek() == '?') {
-    rep.type = 1;
+    rep.type = RepetitionType::Reluctant;
     ++ps_.pos;
   }
   return RepRead::Found;
@@ -557,13 +557,14 @@ auto BasicCompiler<CharT>::repeatAtom(Node* atom) -> Node* {
   Repetition rep;
   if (readRepetition(rep) != RepRead::Found) return atom;
   switch (rep.type) {
-    case 1:
+    case RepetitionType::Reluctant:
       return make<BasicNFALazyQuantifierNode<CharT>>(pattern_, atom, rep.min, rep.max);
-    case 2:
+    case RepetitionType::Possessive:
       return make<BasicNFAPossessiveQuantifierNode<CharT>>(pattern_, atom, rep.min, rep.max);
-    default:
-      return make<BasicNFAGreedyQuantifierNode<CharT>>(pattern_, atom, rep.min, rep.max);
+    case RepetitionType::Greedy:
+      break;
   }
+  return make<BasicNFAGreedyQuantifierNode<CharT>>(pattern_, atom, rep.min, rep.max);
 }
 
 template class BasicCompiler<char>;

@@ -7,6 +7,7 @@
 
 #include "regex/ParseState.h"
 #include "regex/Pattern.h"
+#include "regex/RepetitionNodes.h"
 
 template <class CharT>
 class BasicNFANode;
@@ -36,7 +37,7 @@ class BasicCompiler {
   struct Repetition {
     int min = 0;
     int max = 0;
-    int type = 0;  // 0 greedy, 1 lazy, 2 possessive
+    RepetitionType type = RepetitionType::Greedy;
   };
   enum class RepRead { None, Found, Error };
   enum class Next { More, End, Close, Fail };

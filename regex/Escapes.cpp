@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "regex/ParseState.h"
+#include "regex/Pattern.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth) {
       if (!classEscape(e)) continue;
       if (e.isSet) {
         // An inverted escape is complemented as a negated class is, case partners included.
-        if (e.inverted) negate(e.set, (ps.flags & 1) != 0);
+        if (e.inverted) negate(e.set, (ps.flags & BasicPattern<CharT>::IgnoreCase) != 0);
         set.unite(e.set);
         continue;
       }
@@ -321,7 +322,7 @@ CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth) {
     ps.report();
     set.clear();
   }
-  if (negated) negate(set, (ps.flags & 1) != 0);
+  if (negated) negate(set, (ps.flags & BasicPattern<CharT>::IgnoreCase) != 0);
   return set;
 }
 

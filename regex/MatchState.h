@@ -15,6 +15,10 @@ MatchBudget& matchBudget();  // process-wide, one thread
 // The lowest frame address that recursion starting at the frame `here` may reach.
 std::uintptr_t stackLimitBelow(std::uintptr_t here);
 
+// The mode bit of MatchState::flags (and of Matcher::modeFlags) while matchWhole runs; it is
+// not a compile flag.
+inline constexpr unsigned long kWholeInputMode = 1;
+
 template <class CharT>
 struct MatchState {
   const CharT* input = nullptr;
@@ -30,7 +34,7 @@ struct MatchState {
   int ncGroupCount = 0;
 
   int prevEnd = 0;
-  unsigned long flags = 0;  // 1: whole-input mode
+  unsigned long flags = 0;  // kWholeInputMode or 0
 
   // Per greedy repetition with a failure memo, four entries: the first and the last position
   // of the range from which its continuation is known to fail during the current operation,

@@ -63,7 +63,7 @@ int BasicMatcher<CharT>::run(int pos) {
 
 template <class CharT>
 bool BasicMatcher<CharT>::matchWhole() {
-  state_.flags = 1;
+  state_.flags = kWholeInputMode;
   matched_ = false;
   clearGroupState();
   return run(0) == state_.len;

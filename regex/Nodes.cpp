@@ -135,7 +135,7 @@ bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
   std::basic_string_view<CharT> in(m.input, m.len);
   std::size_t p = static_cast<std::size_t>(from);
   auto lit = required.begin();
-  if (requiredAtStart && (m.flags & 1) && lit != required.end()) {
+  if (requiredAtStart && (m.flags & kWholeInputMode) && lit != required.end()) {
     // A whole-input match begins at 0, so the first literal must stand there.
     if (in.compare(0, lit->size(), *lit) != 0) return false;
     p = lit->size();
@@ -165,7 +165,7 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
   if (!m.enter()) return -1;
   m.starts[0] = pos;
   int r = -1;
-  if (m.flags & 1) {
+  if (m.flags & kWholeInputMode) {
     if (pos == 0 && requiredPresent(m, 0)) r = this->proceed(m, 0);
   } else if (requiredPresent(m, pos)) {
     // Positions that cannot begin a match are skipped: no first character there, no first
@@ -205,7 +205,7 @@ template <class CharT>
 int BasicNFAEndNode<CharT>::match(State& m, int pos) const {
   if (!m.enter()) return -1;
   m.ends[0] = pos;
-  if ((m.flags & 1) && pos != m.len) {
+  if ((m.flags & kWholeInputMode) && pos != m.len) {
     m.ends[0] = -1;
     return -1;
   }

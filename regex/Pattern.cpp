@@ -2,6 +2,8 @@
 // the one-call operations that run its own matcher.
 #include "regex/Pattern.h"
 
+#include <climits>
+
 #include "regex/Compiler.h"
 #include "regex/Matcher.h"
 #include "regex/Nodes.h"
@@ -51,7 +53,7 @@ auto BasicPattern<CharT>::findAll(const String& subject) -> std::vector<String> 
 template <class CharT>
 auto BasicPattern<CharT>::split(const String& subject, bool keepEmpty, int limit)
     -> std::vector<String> {
-  if (limit == 0) limit = 2147483647;
+  if (limit == 0) limit = INT_MAX;
   BasicMatcher<CharT>& m = *ownMatcher_;
   m.assignInput(subject);
   std::vector<String> out;

@@ -17,17 +17,16 @@ std::string nodeName(NodeKind k) {
   return std::to_string(n.size()) + n;
 }
 
-const char* loopTypeText(int type) {
+const char* loopTypeText(RepetitionType type) {
   switch (type) {
-    case 0:
+    case RepetitionType::Greedy:
       return "greedy";
-    case 1:
+    case RepetitionType::Reluctant:
       return "reluctant";
-    case 2:
+    case RepetitionType::Possessive:
       return "possessive";
-    default:
-      return "unknown";
   }
+  return "unknown";
 }
 
 void dumpChain(const NFANode* n, int level);

@@ -229,7 +229,7 @@ int BasicNFAGroupLoopNode<CharT>::match(State& m, int pos) const {
   if (!progress || count >= max) return this->proceed(m, pos);
   int old = start;
   switch (type) {
-    case Greedy: {
+    case RepetitionType::Greedy: {
       start = pos;
       ++count;
       int r = inner->match(m, pos);
@@ -238,7 +238,7 @@ int BasicNFAGroupLoopNode<CharT>::match(State& m, int pos) const {
       start = old;
       return this->proceed(m, pos);
     }
-    case Reluctant: {
+    case RepetitionType::Reluctant: {
       int r = this->proceed(m, pos);
       if (r >= 0 || m.aborted) return r;
       start = pos;
@@ -250,7 +250,7 @@ int BasicNFAGroupLoopNode<CharT>::match(State& m, int pos) const {
       }
       return r;
     }
-    case Possessive: {
+    case RepetitionType::Possessive: {
       m.loopBases[gi] = count;
       start = pos;
       ++count;

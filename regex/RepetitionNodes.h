@@ -4,6 +4,11 @@
 
 #include "regex/Nodes.h"
 
+// How a repetition takes its iterations: as many as it can, giving back one at a time
+// (greedy); as few as it must (reluctant, a trailing ?); as many as it can, giving none back
+// (possessive, a trailing +).
+enum class RepetitionType { Greedy, Reluctant, Possessive };
+
 template <class CharT>
 class BasicPattern;
 
@@ -114,8 +119,7 @@ class BasicNFAGroupLoopNode : public BasicNFANode<CharT> {
  public:
   using State = MatchState<CharT>;
   using Node = BasicNFANode<CharT>;
-  enum Type { Greedy = 0, Reluctant = 1, Possessive = 2 };
-  BasicNFAGroupLoopNode(Node* body, int minimum, int maximum, int group, int loopType)
+  BasicNFAGroupLoopNode(Node* body, int minimum, int maximum, int group, RepetitionType loopType)
       : BasicNFANode<CharT>(NodeKind::GroupLoop),
         gi(group),
         min(minimum),
@@ -127,7 +131,7 @@ class BasicNFAGroupLoopNode : public BasicNFANode<CharT> {
   const int gi;
   const int min;
   const int max;
-  const int type;
+  const RepetitionType type;
   Node* const inner;
 };
 

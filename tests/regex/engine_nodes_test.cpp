@@ -88,7 +88,7 @@ TEST_F(HandBuilt, GroupLoopOfUnknownTypeNeverMatches) {
   auto* head = make<NFAGroupHeadNode>(1);
   auto* a = make<NFACharNode>('a');
   auto* tail = make<NFAGroupTailNode>(1);
-  auto* loop = make<NFAGroupLoopNode>(head, 0, 3, 1, 7);
+  auto* loop = make<NFAGroupLoopNode>(head, 0, 3, 1, static_cast<RepetitionType>(7));
   auto* prologue = make<NFAGroupLoopPrologueNode>(1);
   head->next = a;
   a->next = tail;
