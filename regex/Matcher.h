@@ -1,4 +1,6 @@
 // The state of one pattern run over one input: whole matches, searches, groups, templates.
+// Groups (see Pattern.h for the indexes) are valid after a successful matchWhole, findFirst or
+// findNext, until the next of these; after a failed one they are cleared.
 #pragma once
 
 #include <cstddef>
@@ -13,19 +15,26 @@ class BasicMatcher {
  public:
   using String = std::basic_string<CharT>;
 
-  bool matchWhole();
-  bool findFirst();
+  bool matchWhole();  // the whole input matches
+  bool findFirst();   // the first match from the start of the input
+  // The next match after the last one (an empty match moves on by one); the first call, and
+  // the first after rewind or matchWhole, searches from the start.
   bool findNext();
+  // The text of capturing group index ("" for an index that did not take part, a negative one
+  // or one past the groups).
   String groupText(int index) const;
-  std::vector<String> groupTexts(bool includeWhole) const;
-  int groupStart(int index) const;
-  int groupEnd(int index) const;
-  std::vector<String> collectMatches();
+  std::vector<String> groupTexts(bool includeWhole) const;  // groups 1 up (0 up if includeWhole)
+  int groupStart(int index) const;       // its position in the input, -1 when it is not set
+  int groupEnd(int index) const;         // the position after its last character, or -1
+  std::vector<String> collectMatches();  // every match from the start, as findAll
+  // The template with \n replaced by group n's text, \c by c, a trailing backslash kept.
   String expandTemplate(const String& templ) const;
-  void rewind();
-  void assignInput(const String& subject);
+  void rewind();  // the next findNext searches from the start; groups cleared
+  void assignInput(const String& subject);  // a copy of subject becomes the input; rewinds
   const String& inputText() const;
-  unsigned long modeFlags() const;
+  unsigned long modeFlags() const;  // kWholeInputMode from matchWhole to the next search, else 0
+  // Every group unset, group 0 included, so a findNext that follows finds nothing until
+  // rewind or findFirst; the input is kept.
   void clearGroupState();
   // True when the last matchWhole, findFirst or findNext (or the last search of
   // collectMatches) gave up on a budget: its "no match" is then not an answer about the input.
