@@ -12,12 +12,8 @@ ours=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -pri
   LC_ALL=C sort | paste -sd'|' -)
 [ -n "$ours" ] || { echo "no folders in $1"; exit 2; }
 
-# The entry point constructs the Emulex component.
-entry_point=framework/main.cpp
-
 allowed() {  # including file, included header
-  set -- "${1%%/*}" "${2%%/*}" "$2" "$1"
-  [ "$4" = "$entry_point" ] && [ "$2" = vendors ] && return 0
+  set -- "${1%%/*}" "${2%%/*}" "$2"
   case $1 in
     regex) [ "$2" = regex ]; return ;;
     hba) [ "$2" = hba ] || [ "$3" = "$fixed_paths" ]; return ;;
