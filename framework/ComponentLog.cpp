@@ -10,8 +10,8 @@
 
 #include "framework/FileDescriptor.h"
 #include "framework/ShellCommand.h"
-#include "framework/SystemPaths.h"
 #include "framework/TextConversion.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/ShellCommand.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "regex/Pattern.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "framework/FileDescriptor.h"
-#include "framework/SystemPaths.h"
 #include "framework/TextConversion.h"
 #include "framework/XmlDocument.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "framework/FileDescriptor.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

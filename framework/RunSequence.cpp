@@ -11,8 +11,8 @@
 #include "framework/OsDetection.h"
 #include "framework/ReferenceReader.h"
 #include "framework/RunLock.h"
-#include "framework/SystemPaths.h"
 #include "framework/VersionCompare.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

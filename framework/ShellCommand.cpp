@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 
 std::string RunCommand(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/SystemPaths.h"
 #include "hba/FieldText.h"
 #include "hba/HbaConfParser.h"
 #include "hba/LoadedModule.h"
+#include "paths/SystemPaths.h"
 
 namespace hba {
 namespace {

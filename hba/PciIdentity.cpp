@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
 #include "hba/PciIdentity.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

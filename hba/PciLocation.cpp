@@ -8,11 +8,11 @@
 #include <span>
 #include <utility>
 
-#include "framework/SystemPaths.h"
 #include "hba/FcHbaAdapter.h"
 #include "hba/HbaLoader.h"
 #include "hba/LoadedModule.h"
 #include "hba/VendorExtension.h"
+#include "paths/SystemPaths.h"
 
 namespace hba {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
 #include "hba/HbaDiscovery.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/emulex-kit/EmulexKit.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/ReferenceXml.h"

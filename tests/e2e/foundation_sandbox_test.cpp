@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/RunSequence.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 

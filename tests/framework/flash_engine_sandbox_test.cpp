@@ -8,7 +8,7 @@
 
 #include "framework/ComponentLog.h"
 #include "framework/RunLock.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/OsDetection.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/ShellCommand.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/CBaseCmp.h"
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 

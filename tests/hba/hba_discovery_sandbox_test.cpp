@@ -8,8 +8,8 @@
 
 #include "framework/CBaseCmp.h"
 #include "framework/RunSequence.h"
-#include "framework/SystemPaths.h"
 #include "hba/HbaDiscovery.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/hba/HbaSandbox.h"
 

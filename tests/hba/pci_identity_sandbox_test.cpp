@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
 #include "hba/PciIdentity.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,11 +1,10 @@
 #!/bin/sh
 # Checks which folder's code includes which: regex/ and hba/ include nothing of ours outside
-# themselves (hba/ also the fixed-paths header), and only app/, vendors/ and the tests (tests/,
-# fuzz/) include vendors/. Prints one line per include that breaks a rule; exits 1 if any did.
+# themselves and paths/ (the fixed paths), and only app/, vendors/ and the tests (tests/, fuzz/)
+# include vendors/. Prints one line per include that breaks a rule; exits 1 if any did.
 #   layering_check.sh ROOT
 set -eu
 cd "$1"
-fixed_paths=framework/SystemPaths.h
 
 # Our include roots are the top-level folders; <sys/stat.h> and the like are not ours.
 ours=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -printf '%f\n' |
@@ -15,8 +14,7 @@ ours=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -pri
 allowed() {  # including file, included header
   set -- "${1%%/*}" "${2%%/*}" "$2"
   case $1 in
-    regex) [ "$2" = regex ]; return ;;
-    hba) [ "$2" = hba ] || [ "$3" = "$fixed_paths" ]; return ;;
+    regex | hba) [ "$2" = "$1" ] || [ "$2" = paths ]; return ;;
   esac
   [ "$2" != vendors ] && return 0
   case $1 in app | vendors | tests | fuzz) return 0 ;; esac

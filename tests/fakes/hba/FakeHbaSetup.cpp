@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace fakehba {

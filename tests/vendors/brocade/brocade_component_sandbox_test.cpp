@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
 #include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/emulex-kit/EmulexKit.h"
 #include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"

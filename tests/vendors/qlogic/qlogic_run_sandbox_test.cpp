@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/SystemPaths.h"
+#include "paths/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
 #include "tests/support/ProgramTexts.h"
