@@ -1,0 +1,280 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r"""
+---
+module: fchba_update
+short_description: Check or update the firmware of the Fibre Channel HBAs of a host
+version_added: "1.0.0"
+description:
+  - Runs C(fchba-update) in an unpacked update package folder on the host.
+  - Every run first writes the self-discovery report (C(/s /d FILE)) into a private temporary
+    folder and returns what it lists as facts; the report run flashes nothing.
+  - With C(state=reported), or in check mode, that is all it does. Otherwise it runs C(/s)
+    (with C(/f) when C(force=true)) and maps the program's exit code to the task result.
+  - Every result carries the exit code, its meaning, and this run's part of the component log
+    C(/var/zrk/Component.log), from the run's separator line to the end.
+  - A flash can take many minutes; run the update with C(async) and C(poll) so that an SSH
+    time-out never cuts it.
+options:
+  package:
+    description:
+      - The unpacked update package folder on the host (the program, C(reference.xml) and the
+        vendor's flash kit). The program runs with it as working directory.
+    type: path
+    required: true
+  program:
+    description:
+      - Path of the program to run.
+      - Default is the package's own C(fchba-update).
+    type: path
+  state:
+    description:
+      - C(reported) only writes and reads the self-discovery report, and flashes nothing.
+      - C(updated) flashes when an image is due an upgrade, or when C(force=true).
+    type: str
+    choices: [reported, updated]
+    default: updated
+  force:
+    description:
+      - Flash even when no image would be upgraded (a rewrite or a downgrade), by passing
+        C(/f). A host without a supported adapter is never flashed.
+    type: bool
+    default: false
+  allow_no_adapter:
+    description:
+      - Whether a host without a supported adapter is fine. When false such a host fails.
+    type: bool
+    default: false
+attributes:
+  check_mode:
+    support: full
+    details: Runs the report only; C(changed) says whether an update run would flash.
+  diff_mode:
+    support: none
+notes:
+  - The program must run as root; use C(become) or connect as root.
+  - The program's parameters are passed as an argument list, never through a shell.
+  - Exit codes of an update run and what this module makes of them; C(rc) holds the code.
+  - 1, changed, C(reboot_required=true). 2, ok, up to date. 3, ok with a warning that the
+    flash kit performed no operation. 4, no supported adapter, failed unless
+    C(allow_no_adapter=true). 7, failed. 128 + n, failed, the flash tool ended by signal n,
+    adapter state unknown, do not reboot blindly. 255, failed, the flash tool could not be
+    started. Any other code is the flash kit's own and failed.
+author:
+  - fchba-update developers
+"""
+
+EXAMPLES = r"""
+- name: Report what an update would do, flashing nothing
+  fchba.update.fchba_update:
+    package: /var/lib/fchba-update/fchba-2026.12
+    state: reported
+  register: fchba_check
+
+- name: Update when due, in the background so that SSH time-outs never cut a flash
+  fchba.update.fchba_update:
+    package: /var/lib/fchba-update/fchba-2026.12
+  async: 3600
+  poll: 15
+  register: fchba_result
+
+- name: Rewrite the images even where they are current; hosts without an adapter are fine
+  fchba.update.fchba_update:
+    package: /var/lib/fchba-update/fchba-2026.12
+    force: true
+    allow_no_adapter: true
+"""
+
+RETURN = r"""
+rc:
+  description: Exit code of the run that decided the result (the update run, or the report run).
+  returned: when the program ran
+  type: int
+  sample: 1
+rc_meaning:
+  description: What the exit code means.
+  returned: when the program ran
+  type: str
+  sample: updated, reboot needed
+log:
+  description:
+    - This run's part of the component log, from its separator line of 51 hyphens to the end,
+      with the flash kit's own output in between.
+  returned: when the program ran
+  type: str
+  sample: "---------------------------------------------------\nLoading references...done.\n"
+reboot_required:
+  description: Whether images were written that take effect after a reboot.
+  returned: always
+  type: bool
+  sample: true
+upgrade_due:
+  description: Whether the report lists an image whose action is C(upgrade).
+  returned: when the report was read
+  type: bool
+  sample: true
+devices:
+  description:
+    - The supported adapters of the report, in the order the program found them. On an update
+      run this is the state found before the flash.
+  returned: when the report was read
+  type: list
+  elements: dict
+  contains:
+    device_id:
+      description: PCI vendor, device, subsystem vendor and subsystem identifiers, joined by dots.
+      type: str
+      sample: 10DF.F100.10DF.F100
+    product_id:
+      description: The model name from the package's reference file.
+      type: str
+      sample: LPe12002 8Gb Fibre Channel HBA
+    images:
+      description: One entry per firmware image of the adapter.
+      type: list
+      elements: dict
+      contains:
+        type:
+          description: The kind of image.
+          type: str
+          sample: Firmware
+        available_version:
+          description: The version the package carries.
+          type: str
+          sample: 2.02A1
+        active_version:
+          description: The version found on the adapter.
+          type: str
+          sample: 2.01A12
+        action:
+          description: What a flash would do, C(upgrade), C(downgrade), C(rewrite) or C(unknown).
+          type: str
+          sample: upgrade
+        duration:
+          description: The expected flash duration from the package's reference file.
+          type: str
+          sample: "180"
+ansible_facts:
+  description: The same report as facts.
+  returned: when the report was read
+  type: complex
+  contains:
+    fchba_update:
+      description: C(devices) and C(upgrade_due) as above.
+      type: dict
+stdout:
+  description: What the program printed; normally empty, as it runs silently.
+  returned: when the program ran
+  type: str
+stderr:
+  description: What the program or its shell commands wrote to standard error.
+  returned: when the program ran
+  type: str
+"""
+
+import os
+import shutil
+import tempfile
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.fchba.update.plugins.module_utils.fchba_exit import (
+    report_outcome,
+    update_outcome,
+)
+from ansible_collections.fchba.update.plugins.module_utils.fchba_log import LogPart
+from ansible_collections.fchba.update.plugins.module_utils.fchba_report import (
+    ReportError,
+    parse_report,
+    upgrade_due,
+)
+
+
+def run_program(module, argv, package):
+    log = LogPart()
+    try:
+        rc, out, err = module.run_command(argv, cwd=package, check_rc=False)
+    except OSError as e:
+        module.fail_json(msg="fchba-update could not be started: %s" % e, reboot_required=False)
+    return rc, out, err, log.read()
+
+
+def fail(module, msg, outcome, out, err, log, **extra):
+    module.fail_json(msg="%s (exit code %s: %s)" % (msg, outcome.rc, outcome.meaning),
+                     rc=outcome.rc, rc_meaning=outcome.meaning, log=log, stdout=out,
+                     stderr=err, reboot_required=False, **extra)
+
+
+def discover(module, program, package):
+    """Runs the report only and returns its devices; fails the task when it cannot."""
+    # mkdtemp makes the folder 0700, so no one else can swap the report under us.
+    folder = tempfile.mkdtemp(prefix="fchba-update-")
+    try:
+        report = os.path.join(folder, "report.xml")
+        rc, out, err, log = run_program(module, [program, "/s", "/d", report], package)
+        outcome = report_outcome(rc)
+        if outcome.failed:
+            fail(module, "self-discovery failed", outcome, out, err, log)
+        try:
+            devices = parse_report(report)
+        except ReportError as e:
+            fail(module, str(e), outcome, out, err, log)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return devices, outcome, out, err, log
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            package=dict(type="path", required=True),
+            program=dict(type="path"),
+            state=dict(type="str", choices=["reported", "updated"], default="updated"),
+            force=dict(type="bool", default=False),
+            allow_no_adapter=dict(type="bool", default=False),
+        ),
+        supports_check_mode=True,
+    )
+    package = module.params["package"]
+    program = module.params["program"] or os.path.join(package, "fchba-update")
+    force = module.params["force"]
+    allow_no_adapter = module.params["allow_no_adapter"]
+
+    if not os.path.isdir(package):
+        module.fail_json(msg="package folder %s does not exist" % package, reboot_required=False)
+    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+        module.fail_json(msg="program %s is not an executable file" % program,
+                         reboot_required=False)
+
+    devices, outcome, out, err, log = discover(module, program, package)
+    due = upgrade_due(devices)
+    facts = dict(fchba_update=dict(devices=devices, upgrade_due=due))
+    found = dict(devices=devices, upgrade_due=due, ansible_facts=facts)
+    if not devices:
+        if not allow_no_adapter:
+            fail(module, "no supported adapter found", outcome, out, err, log, **found)
+        module.warn("no supported adapter found; allowed on this host")
+
+    if module.check_mode or module.params["state"] == "reported":
+        module.exit_json(changed=due or (force and bool(devices)), rc=outcome.rc,
+                         rc_meaning=outcome.meaning, log=log, stdout=out, stderr=err,
+                         reboot_required=False, **found)
+
+    argv = [program, "/s"] + (["/f"] if force else [])
+    rc, out, err, log = run_program(module, argv, package)
+    outcome = update_outcome(rc, allow_no_adapter)
+    if outcome.failed:
+        fail(module, "firmware update failed", outcome, out, err, log, **found)
+    if outcome.warning:
+        module.warn(outcome.warning)
+    module.exit_json(msg="exit code %d: %s" % (rc, outcome.meaning), changed=outcome.changed,
+                     rc=rc, rc_meaning=outcome.meaning, log=log, stdout=out, stderr=err,
+                     reboot_required=outcome.reboot_required, **found)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,322 @@
+"""A fleet of simulated servers on this machine, for the Ansible tests and the benchmark.
+
+Every server is a network namespace of its own, linked by a veth pair into a bridge that
+lives in another namespace of the fleet, running sshd in a mount namespace of its own: tmpfs
+over /var, /tmp, /root and /run, an overlay over /etc with its own sshd config, host key and
+hostname, and the simulated flash kit's settings in the package folder the role uses. The
+controller runs in a namespace of its own on the same bridge, so the machine's own network
+is never touched and only the fleet's own addresses are ever contacted.
+
+Run the whole thing inside enter_private_namespaces(): the fleet's processes then live in a
+PID namespace that the kernel empties when the caller ends, and its namespace names in a
+private /run/netns, so nothing outlives a run, also when it fails.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+SKIP = 77
+NET = "10.213"  # the fleet's own /16, used inside its namespaces only
+PACKAGE_ROOT = "/var/lib/fchba-update"
+SSHD = "/usr/sbin/sshd"
+
+
+class Unavailable(Exception):
+    """The machine cannot make the fleet (no root, no namespaces, no sshd)."""
+
+
+def enter_private_namespaces(argv):
+    """Re-executes argv in new PID and mount namespaces unless already there."""
+    if os.environ.get("FCHBA_FLEET_NS") == "1":
+        return
+    if os.geteuid() != 0:
+        raise Unavailable("needs root to make network namespaces")
+    for tool in ("ip", "unshare", "ssh", "ssh-keygen", SSHD, "ansible-playbook"):
+        if not shutil.which(tool):
+            raise Unavailable("%s is not installed" % tool)
+    env = dict(os.environ, FCHBA_FLEET_NS="1")
+    # --kill-child: when this process ends, so does every process of the fleet.
+    cmd = ["unshare", "--pid", "--mount", "--fork", "--kill-child", "--mount-proc",
+           "--propagation", "private", "--"] + argv
+    probe = subprocess.run(["unshare", "--pid", "--mount", "--fork", "--mount-proc", "true"],
+                           capture_output=True)
+    if probe.returncode != 0:
+        raise Unavailable("cannot make PID and mount namespaces: %s" %
+                          probe.stderr.decode(errors="replace").strip())
+    os.execvpe(cmd[0], cmd, env)
+
+
+def run(cmd, **kw):
+    kw.setdefault("check", True)
+    kw.setdefault("capture_output", True)
+    return subprocess.run(cmd, text=True, **kw)
+
+
+class Host(object):
+    def __init__(self, fleet, index, kit):
+        self.fleet = fleet
+        self.index = index
+        self.name = "h%d" % index
+        self.address = "%s.%d.%d" % (NET, 1 + index // 250, index % 250)
+        self.netns = "%s-%s" % (fleet.prefix, self.name)
+        self.dir = os.path.join(fleet.dir, "hosts", self.name)
+        self.kit = kit
+        self.sshd = None
+
+    def path(self, path):
+        """The host's own view of an absolute path, from outside its mount namespace."""
+        return "/proc/%d/root%s" % (self.sshd.pid, path)
+
+    def sim_dir(self):
+        return self.path("%s/%s/elxflash-sim" % (PACKAGE_ROOT, self.fleet.package_name))
+
+    def kit_calls(self):
+        try:
+            with open(os.path.join(self.sim_dir(), "calls")) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def component_log(self):
+        try:
+            with open(self.path("/var/zrk/Component.log"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+
+# The host's start: its private file systems, then sshd in the foreground.
+HOST_START = r"""
+set -eu
+d=$1 name=$2 pkg=$3
+mount -t tmpfs -o mode=0755 fleet-run /run
+mkdir -m 0755 /run/sshd /run/etc-upper /run/etc-work
+cat /proc/sys/kernel/random/uuid >/run/fleet-boot-id
+cp -a "$d/etc/." /run/etc-upper/
+mount -t overlay overlay -o lowerdir=/etc,upperdir=/run/etc-upper,workdir=/run/etc-work /etc
+mount -t tmpfs -o mode=0755 fleet-var /var
+mkdir -m 0755 /var/zrk /var/lib
+mkdir -m 1777 /var/tmp
+mkdir -p "$pkg/elxflash-sim"
+cp -a "$d/sim/." "$pkg/elxflash-sim/"
+mount -t tmpfs -o mode=0700 fleet-root /root
+mkdir -m 0700 /root/.ssh
+cp "$d/authorized_keys" /root/.ssh/authorized_keys
+chmod 0600 /root/.ssh/authorized_keys
+# These servers share the machine's kernel: nothing run on them may stop the machine.
+mount --bind "$d/refuse" /bin/systemctl
+# Last: the fleet's own files may live under the machine's /tmp.
+mount -t tmpfs -o mode=1777 fleet-tmp /tmp
+hostname "$name"
+exec /usr/sbin/sshd -D -e -f /etc/ssh/sshd_config
+"""
+
+SSHD_CONFIG = """\
+ListenAddress {address}:22
+HostKey /etc/ssh/fleet_host_key
+PermitRootLogin prohibit-password
+PubkeyAuthentication yes
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+AuthorizedKeysFile .ssh/authorized_keys
+PidFile /run/sshd.pid
+MaxStartups 200:30:400
+MaxSessions 100
+PrintMotd no
+LogLevel ERROR
+Subsystem sftp /usr/lib/openssh/sftp-server
+"""
+
+# A reboot of a simulated server: a new boot id, and the kit now reports what was flashed.
+SIM_REBOOT = r"""#!/bin/sh
+sim=%(sim)s
+cat /proc/sys/kernel/random/uuid >/run/fleet-boot-id
+[ -f "$sim/query-after-flash" ] && grep -q '^/update\|^/f' "$sim/calls" &&
+  cp "$sim/query-after-flash" "$sim/query"
+exit 0
+"""
+
+
+class Fleet(object):
+    """Simulated servers, each with a kit behaviour: a dict of elxflash-sim files."""
+
+    def __init__(self, kits, package_name, workdir=None):
+        self.prefix = "fleet%s" % uuid.uuid4().hex[:8]
+        self.dir = workdir or tempfile.mkdtemp(prefix="fchba-fleet-")
+        self.package_name = package_name
+        self.bridge = self.prefix + "-br"
+        self.controller_ns = self.prefix + "-ctl"
+        self.hosts = [Host(self, i + 1, kit) for i, kit in enumerate(kits)]
+        self.key = os.path.join(self.dir, "id_ed25519")
+        self.known_hosts = os.path.join(self.dir, "known_hosts")
+        self.home = os.path.join(self.dir, "home")
+
+    # -- set-up --------------------------------------------------------------------------
+
+    def start(self, timeout=60):
+        if not os.path.isdir("/run/netns"):
+            os.makedirs("/run/netns")
+        # Namespace names are private to this mount namespace.
+        run(["mount", "-t", "tmpfs", "fleet-netns", "/run/netns"])
+        os.makedirs(self.home)
+        run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", self.key])
+        self._netns(self.bridge)
+        self._ip(self.bridge, "link", "add", "br0", "type", "bridge")
+        self._ip(self.bridge, "link", "set", "br0", "up")
+        self._node(self.controller_ns, "ctl", "%s.0.1" % NET)
+        known = []
+        for host in self.hosts:
+            self._node(host.netns, host.name, host.address)
+            known.append("%s %s" % (host.address, self._prepare(host)))
+        with open(self.known_hosts, "w") as f:
+            f.write("\n".join(known) + "\n")
+        for host in self.hosts:
+            self._start_sshd(host)
+        self._wait_listening(timeout)
+
+    def _ip(self, ns, *args):
+        run(["ip", "-n", ns] + list(args))
+
+    def _netns(self, ns):
+        run(["ip", "netns", "add", ns])
+        self._ip(ns, "link", "set", "lo", "up")
+        # No IPv6 chatter between the fleet's nodes.
+        run(["ip", "netns", "exec", ns, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1"])
+
+    def _node(self, ns, port, address):
+        self._netns(ns)
+        self._ip(ns, "link", "add", "eth0", "type", "veth", "peer", "name", port,
+                 "netns", self.bridge)
+        self._ip(self.bridge, "link", "set", port, "master", "br0", "up")
+        self._ip(ns, "addr", "add", address + "/16", "dev", "eth0")
+        self._ip(ns, "link", "set", "eth0", "up")
+
+    def _prepare(self, host):
+        etc = os.path.join(host.dir, "etc")
+        os.makedirs(os.path.join(etc, "ssh"))
+        os.makedirs(os.path.join(host.dir, "sim"))
+        key = os.path.join(etc, "ssh", "fleet_host_key")
+        run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key])
+        with open(os.path.join(etc, "ssh", "sshd_config"), "w") as f:
+            f.write(SSHD_CONFIG.format(address=host.address))
+        with open(os.path.join(etc, "hostname"), "w") as f:
+            f.write(host.name + "\n")
+        shutil.copy(self.key + ".pub", os.path.join(host.dir, "authorized_keys"))
+        refuse = os.path.join(host.dir, "refuse")
+        with open(refuse, "w") as f:
+            f.write("#!/bin/sh\necho 'simulated server: refused' >&2\nexit 1\n")
+        os.chmod(refuse, 0o755)
+        sim = "%s/%s/elxflash-sim" % (PACKAGE_ROOT, self.package_name)
+        files = dict(host.kit)
+        files.setdefault("reboot", SIM_REBOOT % {"sim": sim})
+        for name, content in files.items():
+            path = os.path.join(host.dir, "sim", name)
+            with open(path, "w") as f:
+                f.write(content)
+        os.chmod(os.path.join(host.dir, "sim", "reboot"), 0o755)
+        with open(key + ".pub") as f:
+            return " ".join(f.read().split()[:2])
+
+    def _start_sshd(self, host):
+        pkg = "%s/%s" % (PACKAGE_ROOT, self.package_name)
+        log = open(os.path.join(host.dir, "sshd.log"), "w")
+        host.sshd = subprocess.Popen(
+            ["ip", "netns", "exec", host.netns, "unshare", "--mount", "--uts",
+             "--propagation", "private", "--", "sh", "-c", HOST_START, "sh", host.dir,
+             host.name, pkg],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        log.close()
+
+    def _wait_listening(self, timeout):
+        deadline = time.monotonic() + timeout
+        pending = list(self.hosts)
+        while pending:
+            for host in list(pending):
+                if host.sshd.poll() is not None:
+                    with open(os.path.join(host.dir, "sshd.log")) as f:
+                        raise Unavailable("sshd of %s ended: %s" % (host.name, f.read()))
+                try:
+                    with open("/proc/%d/net/tcp" % host.sshd.pid) as f:
+                        lines = f.read().splitlines()[1:]
+                except OSError:
+                    continue
+                if any(l.split()[1].endswith(":0016") and l.split()[3] == "0A" for l in lines):
+                    pending.remove(host)
+            if pending and time.monotonic() > deadline:
+                raise Unavailable("sshd did not start on %s" % pending[0].name)
+            time.sleep(0.05)
+
+    # -- use -----------------------------------------------------------------------------
+
+    def write_inventory(self, path, hosts=None, extra=""):
+        with open(path, "w") as f:
+            f.write("[fleet]\n")
+            for host in hosts or self.hosts:
+                f.write("%s ansible_host=%s\n" % (host.name, host.address))
+            f.write("\n[fleet:vars]\nansible_user=root\n"
+                    "ansible_python_interpreter=/usr/bin/python3\n" + extra)
+
+    def environment(self, forks=None):
+        """What an administrator's controller would have set up: key, known hosts, config."""
+        ssh_args = ("-F /dev/null -o ControlMaster=auto -o ControlPersist=60s "
+                    "-o UserKnownHostsFile=%s -o GlobalKnownHostsFile=/dev/null "
+                    "-o StrictHostKeyChecking=yes -o ConnectTimeout=10 -o BatchMode=yes"
+                    % self.known_hosts)
+        env = {
+            "PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
+            "HOME": self.home,
+            "LANG": "C.UTF-8",
+            "ANSIBLE_PRIVATE_KEY_FILE": self.key,
+            "ANSIBLE_SSH_ARGS": ssh_args,
+            "ANSIBLE_PIPELINING": "True",
+            "ANSIBLE_NOCOLOR": "1",
+            "ANSIBLE_FORCE_COLOR": "0",
+            "ANSIBLE_TIMEOUT": "20",
+            "ANSIBLE_RETRY_FILES_ENABLED": "False",
+        }
+        if forks:
+            env["ANSIBLE_FORKS"] = str(forks)
+        return env
+
+    def controller(self, cmd, cwd, env=None, timeout=600, **kw):
+        """Runs cmd (an argv list) on the controller."""
+        return subprocess.run(["ip", "netns", "exec", self.controller_ns] + cmd, cwd=cwd,
+                              env=env or self.environment(), text=True, capture_output=True,
+                              timeout=timeout, **kw)
+
+    # -- tear-down -----------------------------------------------------------------------
+
+    def stop(self):
+        # ssh keeps its shared connections open for a while after a play.
+        pids = subprocess.run(["ip", "netns", "pids", self.controller_ns], capture_output=True,
+                              text=True).stdout.split()
+        for pid in pids:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
+        for host in self.hosts:
+            if host.sshd and host.sshd.poll() is None:
+                host.sshd.send_signal(signal.SIGTERM)
+        for host in self.hosts:
+            if host.sshd:
+                try:
+                    host.sshd.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    host.sshd.kill()
+                    host.sshd.wait()
+        for ns in [h.netns for h in self.hosts] + [self.controller_ns, self.bridge]:
+            subprocess.run(["ip", "netns", "delete", ns], capture_output=True)
+        subprocess.run(["umount", "-l", "/run/netns"], capture_output=True)
+
+
+def skip(reason):
+    print("SKIPPED: %s" % reason)
+    sys.exit(SKIP)
