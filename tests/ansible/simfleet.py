@@ -280,6 +280,9 @@ class Fleet(object):
             "ANSIBLE_FORCE_COLOR": "0",
             "ANSIBLE_TIMEOUT": "20",
             "ANSIBLE_RETRY_FILES_ENABLED": "False",
+            # The tests' own callback, which prints every result as JSON when asked for.
+            "ANSIBLE_CALLBACK_PLUGINS": os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                     "callback_plugins"),
         }
         if forks:
             env["ANSIBLE_FORKS"] = str(forks)

@@ -260,7 +260,8 @@ def main():
         module.warn("no supported adapter found; allowed on this host")
 
     if module.check_mode or module.params["state"] == "reported":
-        module.exit_json(changed=due or (force and bool(devices)), rc=outcome.rc,
+        # failed is set outright: Ansible takes any result with a non-zero rc as failed.
+        module.exit_json(failed=False, changed=due or (force and bool(devices)), rc=outcome.rc,
                          rc_meaning=outcome.meaning, log=log, stdout=out, stderr=err,
                          reboot_required=False, **found)
 
@@ -271,7 +272,8 @@ def main():
         fail(module, "firmware update failed", outcome, out, err, log, **found)
     if outcome.warning:
         module.warn(outcome.warning)
-    module.exit_json(msg="exit code %d: %s" % (rc, outcome.meaning), changed=outcome.changed,
+    module.exit_json(failed=False, msg="exit code %d: %s" % (rc, outcome.meaning),
+                     changed=outcome.changed,
                      rc=rc, rc_meaning=outcome.meaning, log=log, stdout=out, stderr=err,
                      reboot_required=outcome.reboot_required, **found)
 
