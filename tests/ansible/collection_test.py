@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""The collection's parts without a fleet: exit codes, log part, report, summary, docs,
+and the package builder.
+
+    collection_test.py SOURCE_DIR BUILD_DIR
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.path.abspath(sys.argv.pop(1))
+BUILD = os.path.abspath(sys.argv.pop(1))
+# The collection imports itself by its full name, so it is put where Python finds it so.
+COLLECTIONS = tempfile.mkdtemp(prefix="fchba-collections-")
+os.makedirs(os.path.join(COLLECTIONS, "ansible_collections", "fchba"))
+os.symlink(os.path.join(SOURCE, "ansible"),
+           os.path.join(COLLECTIONS, "ansible_collections", "fchba", "update"))
+sys.path.insert(0, COLLECTIONS)
+
+from ansible_collections.fchba.update.plugins.filter import fleet_summary  # noqa: E402
+from ansible_collections.fchba.update.plugins.module_utils import (  # noqa: E402
+    fchba_exit,
+    fchba_log,
+    fchba_report,
+)
+
+SEPARATOR = "-" * 51 + "\n"
+KIT = os.path.join(BUILD, "tests", "fakes", "emulex-kit", "elxflashStandalone-sim.zip")
+
+
+class ExitCodes(unittest.TestCase):
+    def test_update_codes(self):
+        cases = [  # rc, allow_no_adapter, failed, changed, reboot, warned, words
+            (1, False, False, True, True, False, "reboot needed"),
+            (2, False, False, False, False, False, "up to date"),
+            (3, False, False, False, False, True, "no operation"),
+            (4, False, True, False, False, False, "no supported adapter"),
+            (4, True, False, False, False, True, "no supported adapter"),
+            (7, True, True, False, False, False, "component log"),
+            (0, False, True, False, False, False, "own code 0"),
+            (9, False, True, False, False, False, "own code 9"),
+            (128, False, True, False, False, False, "own code 128"),
+            (129, False, True, False, False, False, "signal (1)"),
+            (137, False, True, False, False, False, "signal (9): adapter state unknown, do not "
+                                                    "reboot blindly"),
+            (192, False, True, False, False, False, "signal (64)"),
+            (193, False, True, False, False, False, "own code 193"),
+            (255, False, True, False, False, False, "could not be started"),
+            (-15, False, True, False, False, False, "fchba-update ended by signal 15"),
+        ]
+        for rc, allow, failed, changed, reboot, warned, words in cases:
+            with self.subTest(rc=rc, allow=allow):
+                o = fchba_exit.update_outcome(rc, allow)
+                self.assertEqual((o.rc, o.failed, o.changed, o.reboot_required, bool(o.warning)),
+                                 (rc, failed, changed, reboot, warned))
+                self.assertIn(words, o.meaning)
+
+    def test_report_codes(self):
+        for rc, failed in [(3, False), (7, True), (2, True), (1, True), (-9, True)]:
+            with self.subTest(rc=rc):
+                self.assertEqual(fchba_exit.report_outcome(rc).failed, failed)
+
+
+class LogPartOfARun(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.path = os.path.join(self.dir, "Component.log")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def append(self, text):
+        with open(self.path, "a") as f:
+            f.write(text)
+
+    def test_takes_what_this_run_appended_from_its_separator(self):
+        self.append(SEPARATOR + "earlier run\n" + SEPARATOR + "another\n")
+        part = fchba_log.LogPart(self.path)
+        # a hyphen line inside the kit's output stays part of this run
+        run = SEPARATOR + "Loading references...done.\nkit says:\n" + SEPARATOR + "Flash complete [1]\n"
+        self.append("stray line\n" + run)
+        self.assertEqual(part.read(), run)
+
+    def test_log_created_or_replaced_by_the_run(self):
+        part = fchba_log.LogPart(self.path)
+        self.append(SEPARATOR + "first run ever\n")
+        self.assertEqual(part.read(), SEPARATOR + "first run ever\n")
+        self.append(SEPARATOR + "x" * 200 + "\n")
+        part = fchba_log.LogPart(self.path)
+        os.remove(self.path)
+        self.append(SEPARATOR + "after rotation\n")
+        self.assertEqual(part.read(), SEPARATOR + "after rotation\n")
+
+    def test_no_log_at_all(self):
+        self.assertEqual(fchba_log.LogPart(self.path).read(), "")
+
+    def test_bytes_that_are_not_utf8_do_not_break_the_result(self):
+        part = fchba_log.LogPart(self.path)
+        with open(self.path, "ab") as f:
+            f.write(SEPARATOR.encode() + b"kit \xff\n")
+        self.assertEqual(part.read(), SEPARATOR + "kit \ufffd\n")
+
+
+class Report(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def write(self, text):
+        path = os.path.join(self.dir, "report.xml")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def test_example_of_the_report_documentation(self):
+        with open(os.path.join(SOURCE, "docs", "report.md")) as f:
+            doc = f.read()
+        xml = doc.split("```xml\n", 1)[1].split("```", 1)[0]
+        devices = fchba_report.parse_report(self.write(xml))
+        self.assertEqual([(d["device_id"], d["product_id"], len(d["images"])) for d in devices],
+                         [("10DF.F100.10DF.F100", "LPe12002", 2),
+                          ("10DF.E200.10DF.E20C", "LPe16002", 1)])
+        self.assertEqual(devices[0]["images"][0], {
+            "type": "Firmware", "available_version": "2.01A12", "active_version": "2.01A10",
+            "action": "upgrade", "duration": "120"})
+        self.assertTrue(fchba_report.upgrade_due(devices))
+        self.assertFalse(fchba_report.upgrade_due(devices[1:]))
+
+    def test_unusable_reports(self):
+        cases = [
+            ("missing", None, "was not written"),
+            ("truncated", '<qv_rom_discovery version="2.0.0.0"><devices>', "not well-formed"),
+            ("other root", "<kovra_fchba_reference/>", "root element"),
+        ]
+        for name, text, words in cases:
+            with self.subTest(name):
+                path = self.write(text) if text else os.path.join(self.dir, "none.xml")
+                with self.assertRaises(fchba_report.ReportError) as e:
+                    fchba_report.parse_report(path)
+                self.assertIn(words, str(e.exception))
+
+    def test_empty_devices(self):
+        path = self.write('<qv_rom_discovery version="2.0.0.0"><devices/></qv_rom_discovery>')
+        self.assertEqual(fchba_report.parse_report(path), [])
+
+
+def device(device_id, product, *images):
+    return {"device_id": device_id, "product_id": product, "images": [
+        {"type": t, "active_version": a, "available_version": v, "action": act, "duration": "9"}
+        for t, a, v, act in images]}
+
+
+class Summary(unittest.TestCase):
+    hostvars = {
+        "h10": {"fchba_check": {"upgrade_due": False, "devices": [
+            device("A", "P,1", ("Firmware", "1", "1", "rewrite"))]}},
+        "h2": {"fchba_check": {"upgrade_due": True, "devices": [
+            device("B", 'P "2"', ("Firmware", "1", "2", "upgrade"), ("Boot", "1", "1", "rewrite"))]}},
+        "h3": {"fchba_check": {"failed": True}, "fchba_failure": {"msg": "kit <b>broke</b>"}},
+        "h4": {},
+        "h5": {"fchba_check": {"upgrade_due": False, "devices": []}},
+        "h9": {"fchba_check": {"upgrade_due": True, "devices": [
+            device("C", "<script>x</script>", ("Firmware", "1", "2", "upgrade"))]}},
+    }
+
+    def rows(self):
+        return fleet_summary.fleet_rows(self.hostvars, sorted(self.hostvars))
+
+    def test_failed_first_then_due_then_the_rest(self):
+        got = [(r["host"], r["status"], r["type"], r["message"]) for r in self.rows()]
+        self.assertEqual(got, [
+            ("h3", "failed", "", "kit <b>broke</b>"),
+            ("h4", "failed", "", "no result: host unreachable or not checked"),
+            ("h2", "upgrade due", "Firmware", ""),
+            ("h2", "upgrade due", "Boot", ""),
+            ("h9", "upgrade due", "Firmware", ""),
+            ("h5", "no adapter", "", "no supported adapter found"),
+            ("h10", "up to date", "Firmware", ""),
+        ])
+
+    def test_csv_quotes_what_needs_it(self):
+        lines = fleet_summary.fleet_csv(self.rows()).splitlines()
+        self.assertEqual(lines[0], "host,status,device_id,product,type,active_version,"
+                                   "available_version,action,duration,message")
+        self.assertIn('h2,upgrade due,B,"P ""2""",Firmware,1,2,upgrade,9,', lines)
+        self.assertIn('h10,up to date,A,"P,1",Firmware,1,1,rewrite,9,', lines)
+
+    def test_html_is_static_and_escapes_what_hosts_report(self):
+        page = fleet_summary.fleet_html(self.rows())
+        self.assertNotIn("<script>", page)
+        self.assertNotIn("<b>", page)
+        self.assertIn("&lt;script&gt;x&lt;/script&gt;", page)
+        self.assertIn("default-src 'none'", page)
+        self.assertIn("6 hosts: 2 failed, 2 upgrade due, 1 up to date, 1 no adapter", page)
+        self.assertEqual(page.count('<tr class="failed">'), 2)
+        self.assertEqual(page.count('<tr class="due">'), 3)
+        for outside in ("src=", "href=", "url(", "@import"):
+            self.assertNotIn(outside, page)
+
+
+def ansible_env():
+    home = tempfile.mkdtemp(prefix="fchba-home-")
+    return dict(os.environ, HOME=home, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS, ANSIBLE_NOCOLOR="1")
+
+
+@unittest.skipUnless(shutil.which("ansible-doc"), "ansible-doc is not installed")
+class Documentation(unittest.TestCase):
+    def test_ansible_doc_renders_every_plugin(self):
+        cases = [  # plugin, type, what the rendered page holds
+            ("fchba.update.fchba_update", "module",
+             ["= package", "allow_no_adapter", "EXAMPLES:", "RETURN VALUES:", "reboot_required",
+              "available_version", "do not reboot blindly"]),
+            ("fchba.update.firmware", "role", ["fchba_package_src", "fchba_reboot"]),
+            ("fchba.update.fleet_rows", "filter", ["failed hosts first"]),
+        ]
+        for name, kind, words in cases:
+            with self.subTest(name):
+                r = subprocess.run(["ansible-doc", "-t", kind, name], env=ansible_env(),
+                                   capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn("WARNING", r.stderr)
+                page = " ".join(r.stdout.split())  # ansible-doc wraps long lines
+                for word in words:
+                    self.assertIn(word, page)
+
+
+@unittest.skipUnless(shutil.which("ansible-lint"), "ansible-lint is not installed")
+class Lint(unittest.TestCase):
+    def test_role_and_playbooks(self):
+        r = subprocess.run(["ansible-lint", "--offline", "--nocolor", "roles/firmware",
+                            "playbooks"], cwd=os.path.join(SOURCE, "ansible"),
+                           env=ansible_env(), capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+
+class PackageBuilder(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.src = os.path.join(self.dir, "src")
+        os.makedirs(os.path.join(self.src, "notes"))
+        shutil.copy(os.path.join(SOURCE, "examples", "demo-package", "reference.xml"), self.src)
+        with open(os.path.join(self.src, "notes", "release.txt"), "w") as f:
+            f.write("release notes\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def make(self, *args):
+        return subprocess.run([os.path.join(SOURCE, "scripts", "make-package"),
+                               "--program", os.path.join(BUILD, "fchba-update")] + list(args),
+                              capture_output=True, text=True, timeout=60)
+
+    def test_package_lists_every_file(self):
+        out = os.path.join(self.dir, "pkg")
+        r = self.make("--kit", KIT, self.src, out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "SHA256SUMS")) as f:
+            listed = [line.split("  ", 1)[1] for line in f.read().splitlines()]
+        self.assertEqual(listed, ["elxflashStandalone-sim.zip", "fchba-update", "notes/release.txt",
+                                  "reference.xml"])
+        self.assertEqual(os.stat(os.path.join(out, "fchba-update")).st_mode & 0o777, 0o755)
+        ok = subprocess.run(["sha256sum", "--check", "--strict", "--quiet", "SHA256SUMS"], cwd=out)
+        self.assertEqual(ok.returncode, 0)
+
+    def test_refuses_what_would_not_deploy(self):
+        def no_reference():
+            os.remove(os.path.join(self.src, "reference.xml"))
+
+        def broken_reference():
+            with open(os.path.join(self.src, "reference.xml"), "a") as f:
+                f.write("<unclosed>")
+
+        def second_kit():
+            shutil.copy(KIT, os.path.join(self.src, "elxflashStandalone-other.zip"))
+
+        def link():
+            os.symlink("/etc/passwd", os.path.join(self.src, "passwd"))
+
+        def existing_out():
+            os.makedirs(os.path.join(self.dir, "pkg"))
+
+        cases = [  # what goes wrong, kit argument, words of the error
+            (no_reference, KIT, "no reference.xml"),
+            (broken_reference, KIT, "not well-formed"),
+            (second_kit, KIT, "has a kit archive already"),
+            (lambda: None, None, "exactly one elxflashStandalone"),
+            (lambda: None, os.path.join(SOURCE, "README.md"), "must be named"),
+            (link, KIT, "symbolic links"),
+            (existing_out, KIT, "exists already"),
+        ]
+        for spoil, kit, words in cases:
+            with self.subTest(words):
+                self.tearDown()
+                self.setUp()
+                spoil()
+                args = (["--kit", kit] if kit else []) + [self.src, os.path.join(self.dir, "pkg")]
+                r = self.make(*args)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(words, r.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["pkg", "src"] if spoil is existing_out else ["src"])
+
+
+if __name__ == "__main__":
+    try:
+        unittest.main(verbosity=1)
+    finally:
+        shutil.rmtree(COLLECTIONS, ignore_errors=True)
