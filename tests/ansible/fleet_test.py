@@ -159,17 +159,8 @@ def run_flow(fleet, source, build, work):
     due, current, failing, bare = fleet.hosts
     env = fleet.environment()
     step("package and collection")
-    src = os.path.join(work, "package-source")
-    os.makedirs(src)
-    shutil.copy(os.path.join(source, "examples", "demo-package", "reference.xml"), src)
-    kit = os.path.join(build, "tests", "fakes", "emulex-kit", "elxflashStandalone-sim.zip")
-    r = subprocess.run([os.path.join(source, "scripts", "make-package"), "--program",
-                        os.path.join(build, "fchba-update"), "--kit", kit, src,
-                        os.path.join(work, PACKAGE)], capture_output=True, text=True)
-    check(r.returncode == 0, "make-package: " + r.stderr)
-    r = fleet.controller(["ansible-galaxy", "collection", "install", "./ansible"], cwd=source,
-                         env=env)
-    check(r.returncode == 0, "collection installs: " + r.stderr)
+    simfleet.build_package(source, build, os.path.join(work, PACKAGE))
+    simfleet.install_collection(fleet, source)
     fleet.write_inventory(os.path.join(work, "fleet.ini"))
     commands = readme_commands(source)
     setup, check_cmd, summary_cmd, update_cmd = commands

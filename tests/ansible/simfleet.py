@@ -296,8 +296,8 @@ class Fleet(object):
 
     # -- tear-down -----------------------------------------------------------------------
 
-    def stop(self):
-        # ssh keeps its shared connections open for a while after a play.
+    def stop_connections(self):
+        """Ends every controller process: ssh keeps shared connections open after a play."""
         pids = subprocess.run(["ip", "netns", "pids", self.controller_ns], capture_output=True,
                               text=True).stdout.split()
         for pid in pids:
@@ -305,6 +305,9 @@ class Fleet(object):
                 os.kill(int(pid), signal.SIGKILL)
             except (OSError, ValueError):
                 pass
+
+    def stop(self):
+        self.stop_connections()
         for host in self.hosts:
             if host.sshd and host.sshd.poll() is None:
                 host.sshd.send_signal(signal.SIGTERM)
@@ -318,6 +321,24 @@ class Fleet(object):
         for ns in [h.netns for h in self.hosts] + [self.controller_ns, self.bridge]:
             subprocess.run(["ip", "netns", "delete", ns], capture_output=True)
         subprocess.run(["umount", "-l", "/run/netns"], capture_output=True)
+
+
+def build_package(source, build, out):
+    """The update package the fleet gets: the demo reference file and the simulated kit; the
+    kit's behaviour lives on each server instead of in the package."""
+    src = tempfile.mkdtemp(prefix="package-source-", dir=os.path.dirname(out))
+    shutil.copy(os.path.join(source, "examples", "demo-package", "reference.xml"), src)
+    kit = os.path.join(build, "tests", "fakes", "emulex-kit", "elxflashStandalone-sim.zip")
+    run([os.path.join(source, "scripts", "make-package"), "--program",
+         os.path.join(build, "fchba-update"), "--kit", kit, src, out])
+    shutil.rmtree(src)
+
+
+def install_collection(fleet, source):
+    """Installs the collection on the controller, as its README says."""
+    r = fleet.controller(["ansible-galaxy", "collection", "install", "./ansible"], cwd=source)
+    if r.returncode != 0:
+        raise RuntimeError("collection does not install: " + r.stderr)
 
 
 def skip(reason):
