@@ -219,6 +219,9 @@ def run_flow(fleet, source, build, work):
         check(rows.scripts == 0, "summary page has no script or outside resource")
     for host in fleet.hosts:
         check(not flashes(host), "fleet check never flashes %s" % host.name)
+        modes = [os.stat(host.path(p)).st_mode & 0o777
+                 for p in ("/var/lib/fchba-update", "/var/lib/fchba-update/" + PACKAGE)]
+        check(modes == [0o700, 0o700], "%s: package folders are private: %s" % (host.name, modes))
 
     step("a tampered package is refused before anything runs")
     tampered = os.path.join(work, "tampered", PACKAGE)
