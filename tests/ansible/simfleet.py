@@ -277,6 +277,7 @@ class Fleet(object):
             "ANSIBLE_SSH_ARGS": ssh_args,
             "ANSIBLE_PIPELINING": "True",
             "ANSIBLE_NOCOLOR": "1",
+            "PYTHONDONTWRITEBYTECODE": "1",  # nothing written into the source tree
             "ANSIBLE_FORCE_COLOR": "0",
             "ANSIBLE_TIMEOUT": "20",
             "ANSIBLE_RETRY_FILES_ENABLED": "False",
