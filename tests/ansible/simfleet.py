@@ -149,6 +149,7 @@ class Fleet(object):
 
     def __init__(self, kits, package_name, workdir=None):
         self.prefix = "fleet%s" % uuid.uuid4().hex[:8]
+        self.own_dir = workdir is None
         self.dir = workdir or tempfile.mkdtemp(prefix="fchba-fleet-")
         self.package_name = package_name
         self.bridge = self.prefix + "-br"
@@ -322,6 +323,8 @@ class Fleet(object):
         for ns in [h.netns for h in self.hosts] + [self.controller_ns, self.bridge]:
             subprocess.run(["ip", "netns", "delete", ns], capture_output=True)
         subprocess.run(["umount", "-l", "/run/netns"], capture_output=True)
+        if self.own_dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def build_package(source, build, out):
