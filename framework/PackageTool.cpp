@@ -24,6 +24,12 @@ std::vector<std::string> PathParts(const std::string& path) {
   return parts;
 }
 
+// Only root may change what is run as root: a folder or file another user can write to lets
+// that user swap the tool between this check and the run.
+bool OnlyOwnerWrites(const struct stat& st) {
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 bool MakeToolExecutable(const std::string& path) {
@@ -34,16 +40,21 @@ bool MakeToolExecutable(const std::string& path) {
     if (part == "..") return false;
 
   FileDescriptor folder(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  for (std::size_t i = 0; i + 1 < parts.size() && folder.get() >= 0; ++i)
+  for (std::size_t i = 0; i + 1 < parts.size() && folder.get() >= 0; ++i) {
     folder.reset(
         openat(folder.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat walked;
+    if (folder.get() >= 0 && (fstat(folder.get(), &walked) != 0 || !OnlyOwnerWrites(walked)))
+      return false;
+  }
   if (folder.get() < 0) return false;
 
   // Checked before opening, so that a device in its place is never opened; then opened without
   // following a link and without blocking, and checked again on what was opened.
   const char* name = parts.back().c_str();
   struct stat before;
-  if (fstatat(folder.get(), name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
+  if (fstatat(folder.get(), name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode) ||
+      !OnlyOwnerWrites(before))
     return false;
   FileDescriptor tool(
       openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -6,5 +6,7 @@
 // Makes the tool at path (relative to the working directory) executable: 0755 on the regular
 // file it names, reached without following a symbolic link in any part of the path. Anything
 // else (missing, a link, a folder, a device, a FIFO) is left untouched and gives false, so that
-// neither the chmod nor the run can be redirected to a file outside the package.
+// neither the chmod nor the run can be redirected to a file outside the package. So does a tool
+// or a folder below the working directory on its path that is not owned by the effective user
+// or is writable by group or others: another user could swap the tool before it runs.
 bool MakeToolExecutable(const std::string& path);

@@ -3,12 +3,14 @@
 // changed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/background_run.h"
 #include "tests/e2e/emulex_package.h"
 
 namespace e2e {
@@ -40,15 +42,22 @@ class EmulexBrokenPackage : public EmulexPackage {
     fakes::PackEmulexKit(stage_.path(), package_ / zipName);
   }
 
+  // A run that hangs on the package is killed and fails the test instead of stalling it.
+  testsupport::ProcessResult BoundedRun(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{testsupport::ProgramPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return BackgroundRun(argv, package_.path()).Wait(60);
+  }
+
   // Both a plain and a forced run fail discovery with the cause, and the kit never runs.
   void ExpectFailedDiscovery(const std::string& cause) {
     const std::string expected =
         testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" + cause;
-    auto plain = Run();
-    EXPECT_EQ(plain.exitCode, 7);
+    auto plain = BoundedRun();
+    EXPECT_EQ(plain.exitCode, 7) << plain.err;
     EXPECT_EQ(plain.out, expected);
-    auto forced = Run({"/f"});
-    EXPECT_EQ(forced.exitCode, 7);
+    auto forced = BoundedRun({"/f"});
+    EXPECT_EQ(forced.exitCode, 7) << forced.err;
     EXPECT_EQ(forced.out, expected);
     EXPECT_EQ(Log(), expected + expected);
     EXPECT_EQ(KitCalls(), "");
@@ -84,6 +93,63 @@ TEST_F(EmulexBrokenPackage, ArchiveThatIsNotAZip) {
   testsupport::WriteFile(package_ / "elxflashStandalone-sim.zip", "not a zip archive\n");
   ExpectFailedDiscovery(
       "ERROR! : The Emulex kit archive could not be unpacked (unzip exit code 9).\n");
+}
+
+// unzip would block opening a FIFO for as long as nobody writes to it, with the run lock held.
+TEST_F(EmulexBrokenPackage, ArchiveThatIsAFifo) {
+  fakes::WriteEmulexKitSettings(package_.path(), kit_);
+  ASSERT_EQ(mkfifo((package_ / "elxflashStandalone-sim.zip").c_str(), 0600), 0);
+  ExpectFailedDiscovery("ERROR! : The Emulex kit archive is not a regular file.\n");
+}
+
+// A link to a zip in the package is still a kit archive.
+TEST_F(EmulexBrokenPackage, ArchiveThatIsALinkToAZipStillRuns) {
+  fakes::WriteEmulexKitSettings(package_.path(), kit_);
+  std::filesystem::copy_file(fakes::EmulexKitZip(), package_ / "kit.zip");
+  std::filesystem::create_symlink("kit.zip", package_ / "elxflashStandalone-sim.zip");
+  auto run = BoundedRun();
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(KitCalls(), "/q\n/update\n");
+}
+
+// A kit folder or script that another user may write to: that user could swap the script
+// between its check and the run as root.
+TEST_F(EmulexBrokenPackage, KitWritableByOthers) {
+  struct Case {
+    const char* path;
+    mode_t mode;
+  };
+  const Case cases[] = {{"elxflashStandalone-new", 0777},
+                        {"elxflashStandalone-new/lx", 0775},
+                        {"elxflashStandalone-new/lx/elxflash.sh", 0666}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testsupport::TempDir stage;
+    std::filesystem::create_directories(stage / "elxflashStandalone-new/lx");
+    std::filesystem::copy_file(KitSimSource(), stage / "elxflashStandalone-new/lx/elxflash.sh");
+    // Everything else as a sound kit has it, whatever the test's umask.
+    for (const char* path : {"elxflashStandalone-new", "elxflashStandalone-new/lx",
+                             "elxflashStandalone-new/lx/elxflash.sh"})
+      ASSERT_EQ(chmod((stage / path).c_str(), 0755), 0);
+    ASSERT_EQ(chmod((stage / c.path).c_str(), c.mode), 0);
+    std::filesystem::remove_all(package_ / "elxflashStandalone-new");
+    std::filesystem::remove(package_ / "elxflashStandalone-new.zip");
+    fakes::WriteEmulexKitSettings(package_.path(), kit_);
+    fakes::PackEmulexKit(stage.path(), package_ / "elxflashStandalone-new.zip");
+    const std::size_t logBefore = Log().size();
+
+    auto run = BoundedRun({"/f"});
+
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(run.out, testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" +
+                           kKitScriptRefused);
+    EXPECT_EQ(Log().substr(logBefore), run.out);
+    EXPECT_EQ(KitCalls(), "");
+    // Unpacked as packed, so the refusal was for the mode under test.
+    struct stat st;
+    ASSERT_EQ(lstat((package_ / c.path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
 }
 
 // Root writes through any permission bits, so the folder is made read-only by a mount.

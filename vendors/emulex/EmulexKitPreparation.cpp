@@ -2,6 +2,7 @@
 // give exactly one usable kit is a failed discovery: reading it as an empty adapter list would
 // report an adapter that is due for an upgrade as up to date.
 #include <glob.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstddef>
@@ -48,6 +49,10 @@ std::string KitCause() {
   if (archives > 1)
     return std::string("ERROR! : More than one Emulex kit archive ") + kKitArchive +
            " in the package folder.\n";
+  // unzip would wait forever opening a FIFO, with the run lock held. A link to a zip is fine.
+  struct stat st;
+  if (stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return "ERROR! : The Emulex kit archive is not a regular file.\n";
   std::string cause = UnpackCause();
   if (!cause.empty()) return cause;
 
