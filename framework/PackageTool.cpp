@@ -24,10 +24,12 @@ std::vector<std::string> PathParts(const std::string& path) {
   return parts;
 }
 
-// Only root may change what is run as root: a folder or file another user can write to lets
-// that user swap the tool between this check and the run.
-bool OnlyOwnerWrites(const struct stat& st) {
-  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// A folder or file that anyone else can write to lets them swap the tool between this check
+// and the run. Its owner must be the user running the program or the owner of the package
+// folder: whoever owns the package already decides what it runs.
+bool OnlyTrustedWrites(const struct stat& st, uid_t packageOwner) {
+  return (st.st_uid == geteuid() || st.st_uid == packageOwner) &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -40,11 +42,14 @@ bool MakeToolExecutable(const std::string& path) {
     if (part == "..") return false;
 
   FileDescriptor folder(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat package;
+  if (folder.get() < 0 || fstat(folder.get(), &package) != 0) return false;
   for (std::size_t i = 0; i + 1 < parts.size() && folder.get() >= 0; ++i) {
     folder.reset(
         openat(folder.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat walked;
-    if (folder.get() >= 0 && (fstat(folder.get(), &walked) != 0 || !OnlyOwnerWrites(walked)))
+    if (folder.get() >= 0 &&
+        (fstat(folder.get(), &walked) != 0 || !OnlyTrustedWrites(walked, package.st_uid)))
       return false;
   }
   if (folder.get() < 0) return false;
@@ -54,7 +59,7 @@ bool MakeToolExecutable(const std::string& path) {
   const char* name = parts.back().c_str();
   struct stat before;
   if (fstatat(folder.get(), name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode) ||
-      !OnlyOwnerWrites(before))
+      !OnlyTrustedWrites(before, package.st_uid))
     return false;
   FileDescriptor tool(
       openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

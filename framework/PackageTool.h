@@ -7,6 +7,7 @@
 // file it names, reached without following a symbolic link in any part of the path. Anything
 // else (missing, a link, a folder, a device, a FIFO) is left untouched and gives false, so that
 // neither the chmod nor the run can be redirected to a file outside the package. So does a tool
-// or a folder below the working directory on its path that is not owned by the effective user
-// or is writable by group or others: another user could swap the tool before it runs.
+// or a folder below the working directory on its path that is writable by group or others, or
+// owned by neither the effective user nor the owner of the working directory: another user
+// could swap the tool before it runs.
 bool MakeToolExecutable(const std::string& path);
