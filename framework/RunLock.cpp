@@ -14,6 +14,7 @@
 namespace {
 
 int g_lock = -1;
+constexpr int kLockDescriptorMinimum = 100;
 
 }  // namespace
 
@@ -41,10 +42,11 @@ RunLockState AcquireRunLock(std::string& reason) {
     reason = std::strerror(error);
     return RunLockState::Failed;
   }
-  // Above the standard descriptors, which a child's set-up replaces, even when the program was
-  // started with one of them closed.
-  if (fd.get() <= 2) {
-    const int high = fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+  // Far above the descriptors the commands' redirections name (0-3) and above the range a shell
+  // moves the ones it saves to (10 and up, close-on-exec): there the lock reaches the exec'd
+  // tool itself, not only its shell, and no redirection closes or replaces it.
+  if (fd.get() < kLockDescriptorMinimum) {
+    const int high = fcntl(fd.get(), F_DUPFD_CLOEXEC, kLockDescriptorMinimum);
     if (high >= 0) fd.reset(high);
   }
   // Held for the rest of the process, past every owner.

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ bool LockIsFree() {
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   close(fd);
   return free;
+}
+
+// The program as a deployment tool starts it, with no descriptor open above 2 (the test's own
+// would push the lock to where no redirection of the kit's command reaches).
+std::vector<std::string> OnlyStandardDescriptors() {
+  return {"/bin/bash", "-c",
+          "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+          "exec \"$0\"",
+          testsupport::ProgramPath()};
 }
 
 class OneRunAtATime : public EmulexPackage {
@@ -75,25 +85,41 @@ TEST_F(OneRunAtATime, OfEightRunsStartedTogetherOneFlashesAndSevenStopAtOnce) {
   EXPECT_EQ(Count(log, testsupport::kRunSeparator), 1u);
 }
 
+// Killed with the program: nothing, or also the shell the kit runs in, so that only the kit itself
+// can still hold the lock.
 TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
-  {
-    BackgroundRun first({testsupport::ProgramPath()}, package_.path());
-    ASSERT_TRUE(WaitUntil([&] { return KitFlashing(); }));
-    ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
-    EXPECT_EQ(first.Wait().termSignal, SIGKILL);
+  for (const bool killShell : {false, true}) {
+    SCOPED_TRACE(killShell ? "program and the kit's shell killed" : "program killed");
+    const std::string parentFile = package_ / fakes::kEmulexKitSettings + "/parent";
+    std::filesystem::remove(parentFile);
+    const std::string callsBefore = KitCalls();
+    {
+      BackgroundRun first(OnlyStandardDescriptors(), package_.path());
+      ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(parentFile); }));
+      ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
+      EXPECT_EQ(first.Wait().termSignal, SIGKILL);
+      EXPECT_NE(testsupport::ReadFile(package_ / fakes::kEmulexKitSettings + "/fds")
+                    .find(paths::kRunLockFile),
+                std::string::npos)
+          << "the kit itself holds the lock";
+      const pid_t shell = std::stoi(testsupport::ReadFile(parentFile));
+      if (killShell && shell != first.Pid()) {
+        ASSERT_EQ(kill(shell, SIGKILL), 0);
+      }
+    }
+
+    const auto second = Run();
+    EXPECT_EQ(second.exitCode, 7);
+    EXPECT_EQ(second.out, kBusy);
+    EXPECT_EQ(KitCalls(), callsBefore + "/q\n/update\n");
+
+    // The orphaned kit goes on to its end, and then the lock is free for the next run.
+    ASSERT_TRUE(WaitUntil(LockIsFree));
+    EXPECT_NE(Log().find("kit: flashing\n"), std::string::npos);
+    const auto third = Run();
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_EQ(KitCalls(), callsBefore + "/q\n/update\n/q\n/update\n");
   }
-
-  const auto second = Run();
-  EXPECT_EQ(second.exitCode, 7);
-  EXPECT_EQ(second.out, kBusy);
-  EXPECT_EQ(KitCalls(), "/q\n/update\n");
-
-  // The orphaned kit goes on to its end, and then the lock is free for the next run.
-  ASSERT_TRUE(WaitUntil(LockIsFree));
-  EXPECT_NE(Log().find("kit: flashing\n"), std::string::npos);
-  const auto third = Run();
-  EXPECT_EQ(third.exitCode, 1);
-  EXPECT_EQ(KitCalls(), "/q\n/update\n/q\n/update\n");
 }
 
 }  // namespace

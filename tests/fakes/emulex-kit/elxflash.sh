@@ -10,6 +10,8 @@
 #   fd3      then on descriptor 3
 #   signal   after its output the flash ends by this signal (a name such as KILL or TERM)
 #   calls    each run appends its arguments to it as one line
+#   parent   a flash writes its parent's process id here before it sleeps,
+#   fds      and the files its open descriptors name here
 sim=./elxflash-sim
 [ -d "$sim" ] && printf '%s\n' "$*" >>"$sim/calls"
 
@@ -25,6 +27,10 @@ case "$1" in
     ;;
 esac
 
+if [ -d "$sim" ]; then
+  ls -l /proc/$$/fd >"$sim/fds"
+  echo "$PPID" >"$sim/parent.new" && mv "$sim/parent.new" "$sim/parent"
+fi
 [ -f "$sim/sleep" ] && sleep "$(cat "$sim/sleep")"
 [ -f "$sim/stdout" ] && cat "$sim/stdout"
 [ -f "$sim/stderr" ] && cat "$sim/stderr" >&2
