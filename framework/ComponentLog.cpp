@@ -22,6 +22,15 @@ FileDescriptor OpenForAppend(const std::string& path) {
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   struct stat st;
   if (fd.valid() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
+  if (!fd.valid()) return fd;
+  // Another user could wipe or forge the record: such a log cannot be written. One of our own
+  // left writable by others (an older run under a wide umask) is closed to them.
+  if (st.st_uid != geteuid()) {
+    fd.reset();
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+             fchmod(fd.get(), st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) != 0) {
+    fd.reset();
+  }
   return fd;
 }
 

@@ -27,7 +27,10 @@ pid_t StartTool(const std::string& command) {
     return pid;
   }
   setpgid(0, 0);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) ::signal(signal, SIG_DFL);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(signal, SIG_DFL);
+  // Ignored, and so ignored in the tool after exec: at a hard file-size limit its log writes
+  // fail with EFBIG and the log stops short, but the flash is never killed half-way.
+  ::signal(SIGXFSZ, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

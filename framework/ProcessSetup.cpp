@@ -1,6 +1,8 @@
 #include "framework/ProcessSetup.h"
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +20,16 @@ void Disregard(int) {}
 void PrepareProcess() {
   // The caller's PATH must not choose which shell tools root runs.
   setenv("PATH", paths::kCommandPath, 1);
+  // Folders and files made by the commands (an unpacked kit among them) must not be writable by
+  // other users between the program's checks and their use; a stricter caller's mask stays.
+  umask(umask(022) | 022);
+  // A caller's soft file-size limit would kill a flash tool writing into the log; only the hard
+  // limit, which cannot be raised here, still stands.
+  struct rlimit size {};
+  if (getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != size.rlim_max) {
+    size.rlim_cur = size.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &size);
+  }
 
   // A closed console pipe or a full log then fails the write (EPIPE, EFBIG), and the run goes on
   // to its own exit code.

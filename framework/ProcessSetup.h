@@ -1,6 +1,7 @@
 // What the whole process needs before it does anything else: the commands it runs are found on
-// a fixed PATH, a console or file that cannot take more output never ends it, and the console
-// is flushed with every message.
+// a fixed PATH and make nothing writable by others (022 added to the umask), a console or file that
+// cannot take more output never ends it (the soft file-size limit raised to the hard one), and the
+// console is flushed with every message.
 #pragma once
 
 void PrepareProcess();

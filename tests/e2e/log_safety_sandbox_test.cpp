@@ -1,6 +1,7 @@
 // The program runs as root: a log folder or log file that someone else could have planted is
 // never written through, and a flash never starts without a log that records it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +201,61 @@ TEST_F(LogSafety, TheCallersUmaskDoesNotOpenTheLogToOthers) {
     EXPECT_EQ(Mode(paths::kLogFile), logMode);
     EXPECT_EQ(Mode(paths::kRunLockFile), 0600 & logMode);
   }
+}
+
+// A log our own user left open to others is closed to them and used; one of another user could
+// have been wiped or forged by them, so it is not written and no flash starts.
+TEST_F(LogSafety, ALogOthersCanWriteIsClosedToThemOrNotUsed) {
+  const std::string log = paths::kLogFile;
+  fs::create_directories(kZrk);
+  testsupport::WriteFile(log, "an older run\n");
+  ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+
+  const auto reused = Run();
+
+  EXPECT_EQ(reused.exitCode, 1) << reused.out;
+  EXPECT_EQ(Mode(log), 0644);
+  EXPECT_EQ(testsupport::ReadFile(log).rfind("an older run\n", 0), 0u);
+
+  fs::remove_all(package_ / fakes::kEmulexKitFolder);
+  fakes::EmulexKit kit;
+  kit.query = kLpe12002Line;
+  fakes::WriteEmulexKitSettings(package_.path(), kit);
+  const std::string before = testsupport::ReadFile(log);
+  if (chown(log.c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "cannot give the log to another user here (no such user mapped)";
+
+  const auto refused = Run();
+
+  EXPECT_EQ(refused.exitCode, 7);
+  EXPECT_NE(refused.out.find(kLogFailure), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.substr(refused.out.size() - kNoFlash.size()), kNoFlash);
+  EXPECT_EQ(KitCalls(), "/q\n") << "queried, never flashed";
+  EXPECT_EQ(testsupport::ReadFile(log), before);
+}
+
+// A caller's soft file-size limit, with the log already near it, never kills the flash tool.
+TEST_F(LogSafety, ACallersFileSizeLimitNeverKillsTheFlash) {
+  fs::create_directories(kZrk);
+  testsupport::WriteFile(paths::kLogFile, std::string(4000, '.') + "\n");
+  fakes::EmulexKit kit;
+  kit.query = kLpe12002Line;
+  kit.out = std::string(200, 'o') + "\n";
+  kit.fd3 = "kit: at its end\n";
+  fakes::WriteEmulexKitSettings(package_.path(), kit);
+
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit low = previous;
+  low.rlim_cur = 4 * 1024;  // ulimit -f 4
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  const auto run = Run();
+  setrlimit(RLIMIT_FSIZE, &previous);
+
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.out.find("Flash complete [1]\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Flash Engine exit code: 0\n"), std::string::npos) << run.out;
+  EXPECT_NE(Log().find("kit: at its end\n"), std::string::npos);
 }
 
 }  // namespace

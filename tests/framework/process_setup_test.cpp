@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 
 #include "framework/ShellCommand.h"
 #include "paths/SystemPaths.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -56,6 +59,49 @@ TEST(PrepareProcess, TheProgramOutlivesAClosedPipeAndAFileSizeLimit) {
   PrepareProcess();
   EXPECT_EQ(raise(SIGPIPE), 0);
   EXPECT_EQ(raise(SIGXFSZ), 0);
+}
+
+// A caller's soft file-size limit would kill a flash tool writing into the log.
+TEST(PrepareProcess, RaisesTheSoftFileSizeLimitToTheHardOne) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+
+  PrepareProcess();
+
+  rlimit after{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_max);
+  setrlimit(RLIMIT_FSIZE, &before);
+}
+
+// Under a caller's umask 000 an archive without folder entries would unpack into folders anyone
+// can write, where the kit script could be swapped between its check and its run.
+TEST(PrepareProcess, CommandsMakeNothingWritableByOthers) {
+  const testsupport::TempDir dir;
+  const std::string zip = dir / "kit.zip";
+  const auto packed =
+      testsupport::RunProcess({"/usr/bin/python3", "-c",
+                               "import sys, zipfile\n"
+                               "info = zipfile.ZipInfo('elxflashStandalone-n/lx/elxflash.sh')\n"
+                               "info.external_attr = 0o100755 << 16\n"
+                               "zipfile.ZipFile(sys.argv[1], 'w').writestr(info, '#!/bin/sh\\n')\n",
+                               zip});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+
+  const mode_t previous = umask(0);
+  PrepareProcess();
+  const auto unpacked = RunCommand("cd " + dir.path() + " && unzip -q kit.zip && echo done");
+  umask(previous);
+
+  EXPECT_EQ(unpacked, "done\n");
+  for (const char* folder : {"elxflashStandalone-n", "elxflashStandalone-n/lx"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((dir / folder).c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+  }
 }
 
 }  // namespace
