@@ -48,6 +48,8 @@ TEST_F(FlashEngineTest, TheToolRunsInAProcessGroupOfItsOwnWithNoInput) {
 
 // The tool holds the run lock as long as it lives, also when the program was started without
 // standard input (the lock must not land on descriptor 0, which the tool gets as /dev/null).
+// Of all signals only SIGXFSZ is ignored in it: at a file-size limit its write fails instead of
+// killing it mid-flash.
 TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndTheDefaultSignals) {
   close(0);
   std::string reason;
@@ -58,7 +60,7 @@ TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndTheDefaultSignals) {
   const std::string said =
       ToolSays("readlink /proc/$$/fd/" + fd + "; grep -E '^Sig(Ign|Blk):' /proc/$$/status");
   EXPECT_NE(said.find(paths::kRunLockFile), std::string::npos) << said;
-  EXPECT_NE(said.find("SigIgn:\t0000000000000000"), std::string::npos) << said;
+  EXPECT_NE(said.find("SigIgn:\t0000000001000000"), std::string::npos) << said;
   EXPECT_NE(said.find("SigBlk:\t0000000000000000"), std::string::npos) << said;
   signal(SIGPIPE, SIG_DFL);
 }
