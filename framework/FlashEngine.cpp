@@ -11,7 +11,6 @@
 #include "framework/ComponentLog.h"
 #include "framework/DeferredSignals.h"
 #include "framework/RunLock.h"
-#include "framework/ShellCommand.h"
 
 namespace {
 
@@ -63,10 +62,9 @@ int WaitForTool(ComponentLog& log, pid_t pid) {
 }  // namespace
 
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
-                               const std::string& command, const std::string& prepareCommand) {
+                               const std::string& command) {
   DeferredSignals deferred;
   log.Write("Executing flash engine: ").Write(shownCommand).Write("\n");
-  if (!prepareCommand.empty()) RunIgnoringStatus(prepareCommand);
   FlashToolResult result;
   const pid_t pid = StartTool(command);
   const int status = pid > 0 ? WaitForTool(log, pid) : -1;

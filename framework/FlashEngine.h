@@ -13,8 +13,8 @@ struct FlashToolResult {
   int exitCode = 255;
 };
 
-// Logs "Executing flash engine: " shownCommand, runs prepareCommand (when given; its result
-// is ignored) and then command through /bin/sh in a process group of its own, logs "Flash Engine
-// exit code: " and the code. The deferred signals of a flash are in force throughout.
+// Logs "Executing flash engine: " shownCommand, runs command through /bin/sh in a process group
+// of its own, logs "Flash Engine exit code: " and the code. The deferred signals of a flash are
+// in force throughout.
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
-                               const std::string& command, const std::string& prepareCommand = "");
+                               const std::string& command);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "framework/ComponentLog.h"
 #include "framework/FileDescriptor.h"
 
 namespace {
@@ -68,4 +69,10 @@ bool MakeToolExecutable(const std::string& path) {
       opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
     return false;
   return fchmod(tool.get(), 0755) == 0;
+}
+
+bool MakeToolReady(ComponentLog& log, const std::string& path) {
+  if (MakeToolExecutable(path)) return true;
+  log.Write("ERROR! : " + path + " is not a regular file in the package folder; it was not run.\n");
+  return false;
 }

@@ -20,8 +20,6 @@ namespace {
 
 constexpr char kTool[] = "./bcu_bootupdate";
 constexpr char kFlashCommand[] = "./bcu_bootupdate boot --update bfa_boot_fw -a";
-constexpr char kToolRefused[] =
-    "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not run.\n";
 
 // Only a clean exit is success: a tool that did not start or was ended by a signal never is.
 constexpr ExitCodeRow kExitCodeRows[] = {{0, 0, 1}};
@@ -60,10 +58,7 @@ void CComponent::BuildAdapterList() {
 int CComponent::Flash() {
   // The tool runs as root: executable for everyone, writable by its owner only, and never
   // through a link to a file elsewhere.
-  if (!MakeToolExecutable(kTool)) {
-    log.Write(kToolRefused);
-    return FlashResult(FlashToolResult{});  // not started
-  }
+  if (!MakeToolReady(log, kTool)) return FlashResult(FlashToolResult{});  // not started
   return FlashResult(
       RunFlashEngine(log, kFlashCommand, std::string(kFlashCommand) + LogRedirections()));
 }

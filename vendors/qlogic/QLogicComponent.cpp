@@ -15,8 +15,6 @@ namespace {
 
 constexpr char kTool[] = "./qlafwupdate";
 constexpr char kQueryCommand[] = "./qlafwupdate /q";
-constexpr char kToolRefused[] =
-    "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
 
 constexpr ExitCodeRow kExitCodeRows[] = {
     {0, 0, 1}, {1, 1, 2}, {2, 10, 7}, {14, 14, 7}, {16, 17, 7}, {201, 201, 1}, {255, 255, 1},
@@ -53,8 +51,7 @@ int CComponent::FindReferenceDevice(const std::wstring& deviceId) {
 
 void CComponent::BuildAdapterList() {
   // A tool that is not ready is not run: its images stay unknown, as if it could not start.
-  const bool ready = MakeToolExecutable(kTool);
-  if (!ready) log.Write(kToolRefused);
+  const bool ready = MakeToolReady(log, kTool);
   const QueryTables tables = ParseQueryOutput(ready ? RunCommand(kQueryCommand) : std::string());
 
   for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
@@ -68,10 +65,7 @@ void CComponent::BuildAdapterList() {
 }
 
 int CComponent::Flash() {
-  if (!MakeToolExecutable(kTool)) {
-    log.Write(kToolRefused);
-    return FlashResult(FlashToolResult{});  // not started
-  }
+  if (!MakeToolReady(log, kTool)) return FlashResult(FlashToolResult{});  // not started
   std::string command = kTool;
   if (silent) command += " /s";
   if (force) command += " /f";
