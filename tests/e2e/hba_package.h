@@ -62,8 +62,6 @@ inline void PrintTo(const ToolExit& c, std::ostream* os) {
   *os << c.name;
 }
 
-inline const std::string kBusy =
-    "ERROR! : Another run of this component is in progress, so nothing was done.\n";
 // A tool that takes a second before it writes this.
 inline const std::string kSlowToolOutput = "tool: still flashing\ntool: done\n";
 inline Script SlowTool(Script script) {
@@ -165,10 +163,10 @@ class HbaPackage : public ::testing::Test {
     const std::string flash = testsupport::kRunStarted + FlashLines(command, 0, 1);
     auto shell = RunWhileFlashing(before + 1, "\"$1\"; echo \"second $?\"");
 
-    EXPECT_EQ(shell.out, kBusy + "second 7\nrun 1\n");
+    EXPECT_EQ(shell.out, testsupport::kRunBusy + "second 7\nrun 1\n");
     EXPECT_EQ(RunOutput(), flash);
     std::string log = flash;
-    log.insert(log.find("Flash Engine"), kBusy + kSlowToolOutput);
+    log.insert(log.find("Flash Engine"), testsupport::kRunBusy + kSlowToolOutput);
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(ToolCalls().size(), before + 1);
   }

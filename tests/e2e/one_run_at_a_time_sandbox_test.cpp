@@ -18,9 +18,6 @@
 namespace e2e {
 namespace {
 
-const std::string kBusy =
-    "ERROR! : Another run of this component is in progress, so nothing was done.\n";
-
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -73,7 +70,7 @@ TEST_F(OneRunAtATime, OfEightRunsStartedTogetherOneFlashesAndSevenStopAtOnce) {
       EXPECT_NE(result.out.find("Flash complete [1]\n"), std::string::npos);
     } else {
       EXPECT_EQ(result.exitCode, 7) << result.out << result.err;
-      EXPECT_EQ(result.out, kBusy) << "nothing unpacked, queried or flashed";
+      EXPECT_EQ(result.out, testsupport::kRunBusy) << "nothing unpacked, queried or flashed";
       ++refused;
     }
   }
@@ -81,7 +78,7 @@ TEST_F(OneRunAtATime, OfEightRunsStartedTogetherOneFlashesAndSevenStopAtOnce) {
   EXPECT_EQ(refused, 7);
   EXPECT_EQ(KitCalls(), "/q\n/update\n");
   const std::string log = Log();
-  EXPECT_EQ(Count(log, kBusy), 7u);
+  EXPECT_EQ(Count(log, testsupport::kRunBusy), 7u);
   EXPECT_EQ(Count(log, testsupport::kRunSeparator), 1u);
 }
 
@@ -110,7 +107,7 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
 
     const auto second = Run();
     EXPECT_EQ(second.exitCode, 7);
-    EXPECT_EQ(second.out, kBusy);
+    EXPECT_EQ(second.out, testsupport::kRunBusy);
     EXPECT_EQ(KitCalls(), callsBefore + "/q\n/update\n");
 
     // The orphaned kit goes on to its end, and then the lock is free for the next run.

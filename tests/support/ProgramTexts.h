@@ -10,6 +10,9 @@ inline const std::string kRunSeparator = "--------------------------------------
 // What a run with a good reference file writes before the component's own discovery.
 inline const std::string kRunStarted =
     kRunSeparator + "Loading references...done.\nPerforming discovery...\n";
+// A run started while another one holds the run lock writes only this line.
+inline const std::string kRunBusy =
+    "ERROR! : Another run of this component is in progress, so nothing was done.\n";
 inline const std::string kUsage =
     "QNXXXXXX.fwpak [options]\n"
     "    options\n"
