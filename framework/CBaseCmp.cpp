@@ -17,6 +17,8 @@ CBaseCmp::CBaseCmp() = default;  // the log member creates the log directory and
 CBaseCmp::~CBaseCmp() = default;
 
 bool CBaseCmp::Discover() {
+  // Nothing is queried while the package's tools are unsafe to run.
+  if (PrepareKit() != 0) return false;
   DiscoverHbaAdapters(hbaRecords);
   if (hbaRecords.empty()) {
     log.Write("WARNING! : No supported adapters found.\n");

@@ -18,13 +18,13 @@ class CBaseCmp {
   CBaseCmp(const CBaseCmp&) = delete;
   CBaseCmp& operator=(const CBaseCmp&) = delete;
 
-  // Base: the HBA records through DiscoverHbaAdapters, then BuildAdapterList; false when
-  // no adapter was found.
+  // Base: PrepareKit, then the HBA records through DiscoverHbaAdapters, then BuildAdapterList;
+  // false when the package is not ready or no adapter was found.
   virtual bool Discover();
   virtual std::wstring NormalizeVersion(std::wstring text);  // base: unchanged
   virtual void BuildAdapterList();                           // base: nothing
-  virtual int PrepareKit();                                  // base: 0, ready
-  virtual int Flash();                                       // base: 0; the vendor's result code
+  virtual int PrepareKit();  // base: 0, ready; a vendor's checks what its package carries
+  virtual int Flash();       // base: 0; the vendor's result code
   // WriteDiscoveryXml of info to discoveryOutputPath.
   virtual bool WriteDiscoveryReport();
   // The first reference device whose device_id equals the key ignoring case, or -1.

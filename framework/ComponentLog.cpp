@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "framework/FileDescriptor.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "paths/SystemPaths.h"
+#include "trust/FileTrust.h"
 
 namespace {
 
@@ -61,24 +61,12 @@ void MakeLogFolder() {
   if (fstat(fd.get(), &st) == 0 && st.st_uid == geteuid()) fchmod(fd.get(), 0755);
 }
 
-// Only a folder that no one but the program's own user can change is safe to write as root.
-std::string LogFolderProblem() {
-  struct stat st;
-  if (lstat(paths::kLogDirectory, &st) != 0)
-    return std::string("cannot be examined: ") + std::strerror(errno);
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
-  if (!S_ISDIR(st.st_mode)) return "not a folder";
-  if (st.st_uid != geteuid())
-    return geteuid() == 0 ? "not owned by root" : "not owned by the user running the program";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by group or others";
-  return "";
-}
-
 }  // namespace
 
 ComponentLog::ComponentLog() : path_(paths::kLogFile) {
   MakeLogFolder();
-  folderProblem_ = LogFolderProblem();
+  // Only a folder that no one but the program's own user can change is safe to write as root.
+  folderProblem_ = trust::JudgeOwnFolder(paths::kLogDirectory).reason;
   // Failures show on the first write, which cannot open the file.
   if (folderProblem_.empty()) OpenForAppend(path_);
 }

@@ -1,18 +1,34 @@
-// Vendor tools that ship in the package folder and run as root.
+// What the package folder carries and root runs, flashes or unpacks: judged before any of it
+// is used, with one line naming the file and what is wrong when it may not be.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+
+#include "trust/FileTrust.h"
 
 class ComponentLog;
 
-// Makes the tool at path (relative to the working directory) executable: 0755 on the regular
-// file it names, reached without following a symbolic link in any part of the path. Anything
-// else (missing, a link, a folder, a device, a FIFO) is left untouched and gives false, so that
-// neither the chmod nor the run can be redirected to a file outside the package. So does a tool
-// or a folder below the working directory on its path that is writable by group or others, or
-// owned by neither the effective user nor the owner of the working directory: another user
-// could swap the tool before it runs.
-bool MakeToolExecutable(const std::string& path);
+// "ERROR! : WHAT cannot be used (REASON), so nothing was done.\n"; control characters in a name
+// taken from the package folder show as "?", so that a crafted name cannot forge log lines.
+std::string UnusableFileLine(const std::string& what, const std::string& reason);
+std::string UnusableFileLine(const trust::Verdict& verdict);
 
-// MakeToolExecutable, and when it refuses, logs one line saying that the tool was not run.
-bool MakeToolReady(ComponentLog& log, const std::string& path);
+// Empty when the working directory may be trusted as the package folder, else its line.
+std::string PackageFolderCause();
+
+// Empty when the package file (relative to the working directory) may be trusted, else its line.
+std::string PackageFileCause(const std::string& path);
+
+// Makes the tool at path (relative to the working directory) executable, 0755, when the package
+// file may be trusted; otherwise leaves it untouched. Empty when it is ready, else its line.
+std::string ToolCause(const std::string& path);
+
+// The package folder, then each tool made ready, then each other file (an image): empty when
+// all may be trusted, else the line of the first that may not.
+std::string PackageCause(std::initializer_list<const char*> tools,
+                         std::initializer_list<const char*> files);
+
+// PackageCause, and when it refuses, logs its line.
+bool PackageReady(ComponentLog& log, std::initializer_list<const char*> tools,
+                  std::initializer_list<const char*> files);

@@ -49,7 +49,7 @@ void Load(LibraryEntry& entry, const HbaConfLine& line) {
   CopyToField(entry.path, line.path);
   entry.entryPoints = {};
   // An empty path would open the program itself.
-  LoadedModule module(line.path.empty() ? nullptr : dlopen(entry.path, RTLD_LAZY));
+  LoadedModule module(line.path.empty() ? nullptr : OpenTrustedModule(entry.path));
   if (module) {
     auto registerLibrary =
         reinterpret_cast<HBARegisterLibraryFunc>(dlsym(module.get(), kRegisterLibrarySymbol));

@@ -13,4 +13,9 @@ struct ModuleCloser {
 
 using LoadedModule = std::unique_ptr<void, ModuleCloser>;
 
+// The library at path opened with lazy binding, or null. Its code runs as root the moment it
+// is opened, so a library that a user other than root (or the running user) could have changed
+// is not opened at all; standard error says why.
+LoadedModule OpenTrustedModule(const char* path);
+
 }  // namespace hba

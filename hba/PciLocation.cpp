@@ -78,7 +78,7 @@ const char* LookUpExtensionCalls(void* module, ExtensionCalls& calls) {
 // The first of the paths that opens.
 LoadedModule OpenFirst(std::span<const char* const> paths) {
   for (const char* path : paths)
-    if (void* module = dlopen(path, RTLD_LAZY)) return LoadedModule(module);
+    if (LoadedModule module = OpenTrustedModule(path)) return module;
   return nullptr;
 }
 

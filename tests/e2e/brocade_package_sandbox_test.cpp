@@ -164,9 +164,8 @@ TEST_F(BrocadePackage, TermDuringTheFlashWaitsForTheTool) {
 TEST_F(BrocadePackage, LinkedToolIsNeitherMadeExecutableNorRun) {
   Prepare({Br825("3.2.0.12")}, Script{});
   ExpectLinkedToolRefused(
-      testsupport::kRunStarted + "Performing flash -- DO NOT INTERRUPT!\n" +
-      "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not run.\n" +
-      "Flash complete [7]\n");
+      testsupport::kRunStarted +
+      "ERROR! : ./bcu_bootupdate cannot be used (a symbolic link), so nothing was done.\n");
 }
 
 class BrocadeDemo : public HbaPackage {

@@ -29,7 +29,7 @@ inline const std::string kLpe12002Line =
 inline const std::string kRunStart = testsupport::kRunStarted + "Preparing the Emulex Kit...done\n";
 
 inline std::string FlashCommand(const char* option) {
-  return std::string("./elxflashStandalone*/lx/elxflash.sh  ") + option +
+  return std::string("./") + fakes::kEmulexKitScript + "  " + option +
          " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log";
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@
 namespace e2e {
 namespace {
 
-constexpr char kKitScriptRefused[] =
-    "ERROR! : The Emulex kit script is not a regular file inside the package folder.\n";
+std::string Unusable(const std::string& what, const std::string& reason) {
+  return "ERROR! : " + what + " cannot be used (" + reason + "), so nothing was done.\n";
+}
+const std::string kKitScriptLinkRefused =
+    Unusable("./elxflashStandalone-new/lx/elxflash.sh", "a symbolic link");
 
 class EmulexBrokenPackage : public EmulexPackage {
  protected:
@@ -53,13 +57,14 @@ class EmulexBrokenPackage : public EmulexPackage {
   void ExpectFailedDiscovery(const std::string& cause) {
     const std::string expected =
         testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" + cause;
+    const std::size_t logBefore = Log().size();
     auto plain = BoundedRun();
     EXPECT_EQ(plain.exitCode, 7) << plain.err;
     EXPECT_EQ(plain.out, expected);
     auto forced = BoundedRun({"/f"});
     EXPECT_EQ(forced.exitCode, 7) << forced.err;
     EXPECT_EQ(forced.out, expected);
-    EXPECT_EQ(Log(), expected + expected);
+    EXPECT_EQ(Log().substr(logBefore), expected + expected);
     EXPECT_EQ(KitCalls(), "");
     EXPECT_FALSE(testsupport::FileExists(outside_ / "ran"));
   }
@@ -95,21 +100,47 @@ TEST_F(EmulexBrokenPackage, ArchiveThatIsNotAZip) {
       "ERROR! : The Emulex kit archive could not be unpacked (unzip exit code 9).\n");
 }
 
-// unzip would block opening a FIFO for as long as nobody writes to it, with the run lock held.
-TEST_F(EmulexBrokenPackage, ArchiveThatIsAFifo) {
-  fakes::WriteEmulexKitSettings(package_.path(), kit_);
-  ASSERT_EQ(mkfifo((package_ / "elxflashStandalone-sim.zip").c_str(), 0600), 0);
-  ExpectFailedDiscovery("ERROR! : The Emulex kit archive is not a regular file.\n");
-}
-
-// A link to a zip in the package is still a kit archive.
-TEST_F(EmulexBrokenPackage, ArchiveThatIsALinkToAZipStillRuns) {
-  fakes::WriteEmulexKitSettings(package_.path(), kit_);
-  std::filesystem::copy_file(fakes::EmulexKitZip(), package_ / "kit.zip");
-  std::filesystem::create_symlink("kit.zip", package_ / "elxflashStandalone-sim.zip");
-  auto run = BoundedRun();
-  EXPECT_EQ(run.exitCode, 1) << run.out;
-  EXPECT_EQ(KitCalls(), "/q\n/update\n");
+// An archive that someone else could rewrite would have its kit run as root; unzip would block
+// opening a FIFO for as long as nobody writes to it, with the run lock held. Nothing of such an
+// archive is unpacked.
+TEST_F(EmulexBrokenPackage, ArchiveThatIsNotTheOwnersAloneIsNotUnpacked) {
+  const std::string archive = package_ / "elxflashStandalone-sim.zip";
+  ASSERT_EQ(chmod(package_.path().c_str(), 0755), 0);  // as a package folder usually is
+  struct Case {
+    const char* reason;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"writable by group or others",
+       [&] {
+         std::filesystem::copy_file(fakes::EmulexKitZip(), archive);
+         ASSERT_EQ(chmod(archive.c_str(), 0666), 0);
+         // As it was attacked: another user rewrites it (here, only touches it).
+         auto touched = testsupport::RunAsOtherUser({"touch", archive});
+         ASSERT_EQ(touched.exitCode, 0) << touched.err;
+       }},
+      {"owned by another user",
+       [&] {
+         std::filesystem::copy_file(fakes::EmulexKitZip(), archive);
+         ASSERT_EQ(chown(archive.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+       }},
+      {"a symbolic link",
+       [&] {
+         std::filesystem::copy_file(fakes::EmulexKitZip(), package_ / "kit.zip");
+         std::filesystem::create_symlink("kit.zip", archive);
+       }},
+      {"not a regular file", [&] { ASSERT_EQ(mkfifo(archive.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::filesystem::remove(archive);
+    std::filesystem::remove(package_ / "kit.zip");
+    fakes::WriteEmulexKitSettings(package_.path(), kit_);
+    c.plant();
+    ExpectFailedDiscovery(Unusable("elxflashStandalone-sim.zip", c.reason));
+    EXPECT_FALSE(std::filesystem::exists(
+        std::filesystem::symlink_status(package_ / fakes::kEmulexKitFolder)));
+  }
 }
 
 // A kit folder or script that another user may write to: that user could swap the script
@@ -142,7 +173,7 @@ TEST_F(EmulexBrokenPackage, KitWritableByOthers) {
 
     EXPECT_EQ(run.exitCode, 7) << run.err;
     EXPECT_EQ(run.out, testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" +
-                           kKitScriptRefused);
+                           Unusable(std::string("./") + c.path, "writable by group or others"));
     EXPECT_EQ(Log().substr(logBefore), run.out);
     EXPECT_EQ(KitCalls(), "");
     // Unpacked as packed, so the refusal was for the mode under test.
@@ -164,7 +195,7 @@ TEST_F(EmulexBrokenPackage, ReadOnlyPackageFolder) {
   }
 
   ExpectFailedDiscovery(
-      "ERROR! : The Emulex kit archive could not be unpacked (unzip exit code 2).\n");
+      "ERROR! : The Emulex kit archive could not be unpacked (Read-only file system).\n");
 
   EXPECT_FALSE(testsupport::FileExists(package_ / fakes::kEmulexKitFolder));
   // So that the folder can be removed.
@@ -178,16 +209,23 @@ TEST_F(EmulexBrokenPackage, ArchiveWithoutKitScript) {
       "ERROR! : No Emulex kit script ./elxflashStandalone*/lx/elxflash.sh after unpacking.\n");
 }
 
-// An older kit left beside the new one: the shell's expansion would run the old script with
-// the new one's path as its first argument.
-TEST_F(EmulexBrokenPackage, OlderUnpackedKitBesideTheArchive) {
+// A second kit folder that appears beside the archive's while the kit runs (left over, or
+// planted by whoever could write the folder): a wildcard in the commands would run its script,
+// with the real one's path as its first argument. Only the unpacked folder is ever named.
+TEST_F(EmulexBrokenPackage, OnlyTheUnpackedKitFolderRuns) {
   fakes::InstallEmulexKit(package_.path(), kit_);
-  std::filesystem::create_directories(package_ / "elxflashStandalone-2019/lx");
-  std::filesystem::copy_file(KitSimSource(), package_ / "elxflashStandalone-2019/lx/elxflash.sh");
-  ASSERT_EQ(chmod((package_ / "elxflashStandalone-2019/lx/elxflash.sh").c_str(), 0755), 0);
-  ExpectFailedDiscovery(
-      "ERROR! : More than one Emulex kit script ./elxflashStandalone*/lx/elxflash.sh in the "
-      "package folder.\n");
+  // The kit's query is the moment: the folder is planted after the kit was unpacked and checked.
+  testsupport::WriteFile(package_ / "elxflash-sim/on-query",
+                         "mkdir -p elxflashStandalone-0/lx && cp '" + outside_ / "planted" +
+                             "' elxflashStandalone-0/lx/elxflash.sh\n");
+  PlantVictim(outside_ / "planted");
+
+  auto run = BoundedRun();
+
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_TRUE(testsupport::FileExists(package_ / "elxflashStandalone-0/lx/elxflash.sh"));
+  EXPECT_FALSE(testsupport::FileExists(outside_ / "ran"));
+  EXPECT_EQ(KitCalls(), "/q\n/update\n");
 }
 
 // A link as the kit script: chmod would follow it (and take the set-user-ID bit off its
@@ -198,7 +236,7 @@ TEST_F(EmulexBrokenPackage, KitScriptThatIsALink) {
   std::filesystem::create_symlink(victim, stage_ / "elxflashStandalone-new/lx/elxflash.sh");
   PackStage("elxflashStandalone-new.zip");
 
-  ExpectFailedDiscovery(kKitScriptRefused);
+  ExpectFailedDiscovery(kKitScriptLinkRefused);
 
   struct stat st;
   ASSERT_EQ(stat(victim.c_str(), &st), 0);
@@ -213,12 +251,29 @@ TEST_F(EmulexBrokenPackage, KitFolderThatIsALink) {
   std::filesystem::create_directory_symlink(outside_ / "kit", stage_ / "elxflashStandalone-new");
   PackStage("elxflashStandalone-new.zip");
 
-  ExpectFailedDiscovery(kKitScriptRefused);
+  ExpectFailedDiscovery(Unusable("elxflashStandalone-new", "a symbolic link"));
 
   struct stat st;
   ASSERT_EQ(stat(victim.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 04755u);
-  ASSERT_TRUE(std::filesystem::is_symlink(package_ / "elxflashStandalone-new"));
+  // Unpacked where no one else can write, and not moved into the package folder.
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::symlink_status(package_ / "elxflashStandalone-new")));
+}
+
+// A link planted at the kit folder's name would take unzip's writes anywhere (into /etc, say):
+// the kit is unpacked into a private folder, and the link is neither followed nor replaced.
+TEST_F(EmulexBrokenPackage, LinkAtTheKitFolderNameTakesNoWrite) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  std::filesystem::remove_all(package_ / fakes::kEmulexKitFolder);
+  std::filesystem::create_directory_symlink(outside_.path(), package_ / fakes::kEmulexKitFolder);
+
+  ExpectFailedDiscovery(Unusable(std::string("./") + fakes::kEmulexKitFolder, "a symbolic link"));
+
+  EXPECT_TRUE(std::filesystem::is_empty(outside_.path()));
+  EXPECT_TRUE(std::filesystem::is_symlink(package_ / fakes::kEmulexKitFolder));
+  for (const auto& entry : std::filesystem::directory_iterator(package_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
 }
 
 // The kit unpacked earlier from the same archive is no second kit: it is unpacked over.

@@ -181,16 +181,14 @@ TEST_F(QLogicPackage, TermDuringTheFlashWaitsForTheTool) {
   ExpectTermWaitsForTheTool(1, "./qlafwupdate");
 }
 
-// Refused for the query as for the flash: no image is known, so the flash is due, and fails.
+// Refused before anything is queried: the discovery fails.
 TEST_F(QLogicPackage, LinkedToolIsNeitherMadeExecutableNorRun) {
   Script script;
   script.query = kQuery;
   Prepare({Qle2562("2.10")}, script);
-  const std::string refused =
-      "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
-  ExpectLinkedToolRefused(testsupport::kRunStarted + refused +
-                          "Performing flash -- DO NOT INTERRUPT!\n" + refused +
-                          "Flash complete [7]\n");
+  ExpectLinkedToolRefused(
+      testsupport::kRunStarted +
+      "ERROR! : ./qlafwupdate cannot be used (a symbolic link), so nothing was done.\n");
 }
 
 class QLogicDemo : public HbaPackage {

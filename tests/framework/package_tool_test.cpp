@@ -25,9 +25,10 @@ class PackageToolOwners : public ::testing::Test {
     chmod((package_ / "kit/lx/tool.sh").c_str(), 0644);
   }
 
-  bool Check() {
+  // Empty when the tool was made ready, else the line that names what failed.
+  std::string Check() {
     testsupport::WorkingDirectory in(package_.path());
-    return MakeToolExecutable("./kit/lx/tool.sh");
+    return ToolCause("./kit/lx/tool.sh");
   }
 
   void Own(const std::string& name, uid_t user) {
@@ -38,29 +39,36 @@ class PackageToolOwners : public ::testing::Test {
 };
 
 TEST_F(PackageToolOwners, TheProgramsOwnUserMayOwnEverything) {
-  EXPECT_TRUE(Check());
+  EXPECT_EQ(Check(), "");
+  struct stat st;
+  ASSERT_EQ(stat((package_ / "kit/lx/tool.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(PackageToolOwners, ThePackageOwnerMayOwnTheToolAndItsFolders) {
   Own(".", kOtherUser);
   Own("kit", kOtherUser);
   Own("kit/lx/tool.sh", kOtherUser);
-  EXPECT_TRUE(Check());
+  EXPECT_EQ(Check(), "");
 }
 
 TEST_F(PackageToolOwners, AThirdUserMayOwnNeitherTheToolNorAFolder) {
   Own(".", kOtherUser);
   Own("kit/lx/tool.sh", kThirdUser);
-  EXPECT_FALSE(Check());
+  EXPECT_EQ(Check(),
+            "ERROR! : ./kit/lx/tool.sh cannot be used (owned by another user), so nothing was "
+            "done.\n");
   Own("kit/lx/tool.sh", 0);
   Own("kit/lx", kThirdUser);
-  EXPECT_FALSE(Check());
+  EXPECT_EQ(Check(),
+            "ERROR! : ./kit/lx cannot be used (owned by another user), so nothing was done.\n");
 }
 
 TEST_F(PackageToolOwners, NobodyElseMayWrite) {
   Own(".", kOtherUser);
   chmod((package_ / "kit").c_str(), 0775);
-  EXPECT_FALSE(Check());
+  EXPECT_EQ(Check(),
+            "ERROR! : ./kit cannot be used (writable by group or others), so nothing was done.\n");
 }
 
 }  // namespace

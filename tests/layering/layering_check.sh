@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks which folder's code includes which: regex/ and hba/ include nothing of ours outside
-# themselves and paths/ (the fixed paths), and only app/, vendors/ and the tests (tests/, fuzz/)
+# themselves, paths/ (the fixed paths) and, for hba/, trust/ (the file checks); trust/ includes
+# nothing of ours outside itself; and only app/, vendors/ and the tests (tests/, fuzz/)
 # include vendors/. Prints one line per include that breaks a rule; exits 1 if any did.
 #   layering_check.sh ROOT
 set -eu
@@ -14,7 +15,9 @@ ours=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -pri
 allowed() {  # including file, included header
   set -- "${1%%/*}" "${2%%/*}" "$2"
   case $1 in
-    regex | hba) [ "$2" = "$1" ] || [ "$2" = paths ]; return ;;
+    regex) [ "$2" = regex ] || [ "$2" = paths ]; return ;;
+    hba) [ "$2" = hba ] || [ "$2" = paths ] || [ "$2" = trust ]; return ;;
+    trust) [ "$2" = trust ]; return ;;
   esac
   [ "$2" != vendors ] && return 0
   case $1 in app | vendors | tests | fuzz) return 0 ;; esac

@@ -112,6 +112,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   return result;
 }
 
+ProcessResult RunAsOtherUser(const std::vector<std::string>& argv, const std::string& cwd) {
+  std::vector<std::string> as{"setpriv", "--reuid=" + std::to_string(kOtherUser),
+                              "--regid=" + std::to_string(kOtherUser), "--clear-groups", "--"};
+  as.insert(as.end(), argv.begin(), argv.end());
+  return RunProcess(as, cwd);
+}
+
 std::string ProgramPath() {
   return FCHBA_BINARY;
 }

@@ -50,6 +50,11 @@ struct ProcessResult {
 // ("" keeps ours) and waits for it; standard input is /dev/null.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// Another local user, for attacks on a run as root: nobody, with its own group.
+inline constexpr unsigned kOtherUser = 65534;
+// RunProcess as kOtherUser, with no supplementary groups (setpriv).
+ProcessResult RunAsOtherUser(const std::vector<std::string>& argv, const std::string& cwd = "");
+
 // The program under test and the source tree.
 std::string ProgramPath();
 std::string SourceDir();

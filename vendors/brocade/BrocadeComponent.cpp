@@ -19,6 +19,7 @@ namespace BrocadeComp {
 namespace {
 
 constexpr char kTool[] = "./bcu_bootupdate";
+constexpr char kImage[] = "./bfa_boot_fw";
 constexpr char kFlashCommand[] = "./bcu_bootupdate boot --update bfa_boot_fw -a";
 
 // Only a clean exit is success: a tool that did not start or was ended by a signal never is.
@@ -55,10 +56,13 @@ void CComponent::BuildAdapterList() {
   }
 }
 
+int CComponent::PrepareKit() {
+  return PackageReady(log, {kTool}, {kImage}) ? 0 : 1;
+}
+
 int CComponent::Flash() {
-  // The tool runs as root: executable for everyone, writable by its owner only, and never
-  // through a link to a file elsewhere.
-  if (!MakeToolReady(log, kTool)) return FlashResult(FlashToolResult{});  // not started
+  // Judged again: the tool runs as root and the image is written to the adapter.
+  if (!PackageReady(log, {kTool}, {kImage})) return FlashResult(FlashToolResult{});  // not started
   return FlashResult(
       RunFlashEngine(log, kFlashCommand, std::string(kFlashCommand) + LogRedirections()));
 }

@@ -18,6 +18,8 @@ class CComponent : public CBaseCmp {
   // The last run of four dot-separated numbers in the text, or the text unchanged.
   std::wstring NormalizeVersion(std::wstring text) override;
   void BuildAdapterList() override;
+  // The package folder and what it carries, judged before anything is queried or flashed.
+  int PrepareKit() override;
   int Flash() override;
   // The flash tool's outcome as the component's result code: 1 for exit code 0, otherwise 7.
   static int FlashResult(const FlashToolResult& tool);

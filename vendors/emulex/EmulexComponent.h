@@ -17,6 +17,10 @@ class CComponent : public CBaseCmp {
   std::wstring NormalizeVersion(std::wstring text) override;
   int PrepareKit() override;
   int Flash() override;
+
+ private:
+  // "./FOLDER/lx/elxflash.sh" of the kit that PrepareKit unpacked; empty before.
+  std::string kitScript_;
 };
 
 }  // namespace EmulexComp

@@ -37,7 +37,7 @@ int SplitCompare(const CBaseCmp& component, const std::wstring& available,
 
 bool CComponent::Discover() {
   if (PrepareKit() != 0) return false;
-  for (const KitQueryLine& line : DecodeKitQuery(RunCommand(kKitQueryCommand))) {
+  for (const KitQueryLine& line : DecodeKitQuery(RunCommand(kitScript_ + kKitQueryOption))) {
     std::wstring key = ToWide(DeviceKey(line));
     const ReferenceDevice* device = MatchReferenceDevice(*this, key);
     if (device == nullptr) continue;

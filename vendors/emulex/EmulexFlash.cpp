@@ -2,7 +2,9 @@
 #include <string>
 
 #include "framework/ComponentLog.h"
+#include "framework/ExitCodes.h"
 #include "framework/FlashEngine.h"
+#include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/ToolExitCodes.h"
 #include "vendors/emulex/EmulexComponent.h"
@@ -33,8 +35,9 @@ constexpr ToolExitCodes kToolExitCodes{kKitExitCodes, 255, std::nullopt};
 }  // namespace
 
 int CComponent::Flash() {
-  const std::string command =
-      std::string(kKitScript) + (force ? "  /f" : "  /update") + LogRedirections();
+  // Judged again: the script runs as root.
+  if (kitScript_.empty() || !PackageReady(log, {kitScript_.c_str()}, {})) return kExitFailed;
+  const std::string command = kitScript_ + (force ? "  /f" : "  /update") + LogRedirections();
   return kToolExitCodes.Result(RunFlashEngine(log, command, command), log);
 }
 

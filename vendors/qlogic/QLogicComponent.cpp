@@ -49,10 +49,12 @@ int CComponent::FindReferenceDevice(const std::wstring& deviceId) {
   return -1;
 }
 
+int CComponent::PrepareKit() {
+  return PackageReady(log, {kTool}, {}) ? 0 : 1;
+}
+
 void CComponent::BuildAdapterList() {
-  // A tool that is not ready is not run: its images stay unknown, as if it could not start.
-  const bool ready = MakeToolReady(log, kTool);
-  const QueryTables tables = ParseQueryOutput(ready ? RunCommand(kQueryCommand) : std::string());
+  const QueryTables tables = ParseQueryOutput(RunCommand(kQueryCommand));
 
   for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
     const ReferenceDevice& device = match.device;
@@ -65,7 +67,8 @@ void CComponent::BuildAdapterList() {
 }
 
 int CComponent::Flash() {
-  if (!MakeToolReady(log, kTool)) return FlashResult(FlashToolResult{});  // not started
+  // Judged again: the tool runs as root.
+  if (!PackageReady(log, {kTool}, {})) return FlashResult(FlashToolResult{});  // not started
   std::string command = kTool;
   if (silent) command += " /s";
   if (force) command += " /f";

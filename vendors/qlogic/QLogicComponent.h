@@ -16,6 +16,8 @@ class CComponent : public CBaseCmp {
 
   std::wstring NormalizeVersion(std::wstring text) override;
   void BuildAdapterList() override;
+  // The package folder and what it carries, judged before anything is queried or flashed.
+  int PrepareKit() override;
   int Flash() override;
   // The base lookup, then the first reference device whose device_id contains the key.
   int FindReferenceDevice(const std::wstring& deviceId) override;

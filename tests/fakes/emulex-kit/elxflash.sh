@@ -10,6 +10,7 @@
 #   fd3      then on descriptor 3
 #   signal   after its output the flash ends by this signal (a name such as KILL or TERM)
 #   calls    each run appends its arguments to it as one line
+#   on-query shell commands that "/q" runs first (a step of a test that must come mid-run)
 #   parent   a flash writes its parent's process id here before it sleeps,
 #   fds      and the files its open descriptors name here
 sim=./elxflash-sim
@@ -17,6 +18,7 @@ sim=./elxflash-sim
 
 case "$1" in
   /q)
+    [ -f "$sim/on-query" ] && sh "$sim/on-query"
     [ -f "$sim/query" ] && cat "$sim/query"
     exit 0
     ;;

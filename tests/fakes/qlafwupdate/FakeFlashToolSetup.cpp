@@ -38,6 +38,8 @@ void ToolFolder::Install(Tool tool, const Script& script) const {
   for (const auto& [fd, text] : script.writes)
     fake << (fd == 1 ? "out " : fd == 2 ? "err " : "fd3 ") << text << "\n";
   testsupport::WriteFile(path + ".fake", fake.str());
+  // The Brocade tool flashes the boot image that the package carries beside it.
+  if (tool == Tool::Brocade) testsupport::WriteFile(dir_ / "bfa_boot_fw", "simulated image\n");
 }
 
 void ToolFolder::PlantInstead(Tool tool, Instead what, const std::string& elsewhere) const {

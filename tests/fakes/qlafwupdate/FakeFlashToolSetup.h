@@ -34,7 +34,8 @@ class ToolFolder {
   std::string operator/(const std::string& name) const { return dir_ / name; }
 
   // Copies the tool in under its name, not executable (the component has to make it so), with
-  // its script; a second call starts afresh, with no runs recorded.
+  // its script (and, for the Brocade tool, the boot image bfa_boot_fw); a second call starts
+  // afresh, with no runs recorded.
   void Install(Tool tool, const Script& script) const;
   // Puts something other than the tool file under the tool's name: a link to a copy of the
   // tool (not executable) in the folder elsewhere, a folder, or nothing at all.

@@ -161,17 +161,21 @@ TEST_F(BrocadeComponentTest, FlashFailsUnlessTheToolExitsCleanly) {
 // elsewhere, above all) is neither made executable nor run.
 TEST_F(BrocadeComponentTest, ToolThatIsNoRegularFileIsNeitherChangedNorRun) {
   using Instead = ToolFolder::Instead;
-  for (Instead what : {Instead::LinkToTool, Instead::Folder, Instead::Nothing}) {
-    SCOPED_TRACE(static_cast<int>(what));
+  const std::pair<Instead, const char*> cases[] = {{Instead::LinkToTool, "a symbolic link"},
+                                                   {Instead::Folder, "not a regular file"},
+                                                   {Instead::Nothing, "missing"}};
+  for (const auto& [what, reason] : cases) {
+    SCOPED_TRACE(reason);
     testsupport::TempDir elsewhere;
     folder->PlantInstead(Tool::Brocade, what, elsewhere.path());
     testsupport::WriteFile(paths::kLogFile, "");
 
+    EXPECT_NE(component->PrepareKit(), 0);
     EXPECT_EQ(component->Flash(), 7);
 
-    EXPECT_EQ(Log(),
-              "ERROR! : ./bcu_bootupdate is not a regular file in the package folder; it was not "
-              "run.\n");
+    const std::string refused = std::string("ERROR! : ./bcu_bootupdate cannot be used (") + reason +
+                                "), so nothing was done.\n";
+    EXPECT_EQ(Log(), refused + refused);
     EXPECT_FALSE(testsupport::FileExists(elsewhere / "bcu_bootupdate.calls"));
     struct stat st {};
     if (what == Instead::LinkToTool) {

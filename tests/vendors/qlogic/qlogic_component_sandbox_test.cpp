@@ -76,6 +76,7 @@ TEST_F(QLogicComponentTest, BuildsOneEntryPerKnownAdapterFromTheQuery) {
   AddRecord("abcd0001", "abcd0002", "21:00:00:E0:8B:AA:BB:01");  // not in the package: skipped
   AddRecord("10772432", "1077013c", "21:00:00:E0:8B:AA:BB:01");
 
+  ASSERT_EQ(component->PrepareKit(), 0);
   component->BuildAdapterList();
 
   EXPECT_EQ(folder->Calls(Tool::QLogic), std::vector<std::string>{"/q"});
@@ -110,22 +111,20 @@ TEST_F(QLogicComponentTest, WithoutAQueryEveryKnownAdapterComparesAgainstNothing
 // elsewhere, above all) is neither made executable nor run, for the query or the flash.
 TEST_F(QLogicComponentTest, ToolThatIsNoRegularFileIsNeitherChangedNorRun) {
   using Instead = ToolFolder::Instead;
-  AddDevice(L"1077.2432.1077.013C", L"3.00");
-  AddRecord("10772432", "1077013c", "21:00:00:E0:8B:AA:BB:01");
-  const std::string refused =
-      "ERROR! : ./qlafwupdate is not a regular file in the package folder; it was not run.\n";
-  for (Instead what : {Instead::LinkToTool, Instead::Folder, Instead::Nothing}) {
-    SCOPED_TRACE(static_cast<int>(what));
+  const std::pair<Instead, const char*> cases[] = {{Instead::LinkToTool, "a symbolic link"},
+                                                   {Instead::Folder, "not a regular file"},
+                                                   {Instead::Nothing, "missing"}};
+  for (const auto& [what, reason] : cases) {
+    SCOPED_TRACE(reason);
     testsupport::TempDir elsewhere;
     folder->PlantInstead(Tool::QLogic, what, elsewhere.path());
     testsupport::WriteFile(paths::kLogFile, "");
-    component->info.adapters.clear();
 
-    component->BuildAdapterList();
+    EXPECT_NE(component->PrepareKit(), 0);
     EXPECT_EQ(component->Flash(), 7);
 
-    ASSERT_EQ(component->info.adapters.size(), 1u);
-    EXPECT_EQ(component->info.adapters[0].fw_items[0].active_version, L"");
+    const std::string refused = std::string("ERROR! : ./qlafwupdate cannot be used (") + reason +
+                                "), so nothing was done.\n";
     EXPECT_EQ(Log(), refused + refused);
     EXPECT_FALSE(testsupport::FileExists(elsewhere / "qlafwupdate.calls"));
     struct stat st {};

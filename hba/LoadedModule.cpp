@@ -1,0 +1,26 @@
+#include "hba/LoadedModule.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "trust/FileTrust.h"
+
+namespace hba {
+
+LoadedModule OpenTrustedModule(const char* path) {
+  // A bare name is found by the loader's own search of the system's library folders.
+  if (std::strchr(path, '/') != nullptr) {
+    const trust::Verdict verdict = trust::JudgeSystemFile(path);
+    // A missing library is an unusable entry as before, without a word.
+    if (verdict.reason == trust::kMissing) return nullptr;
+    if (!verdict.trusted()) {
+      std::cerr << "WARNING! : The HBA library " << path << " cannot be used (" << verdict.reason
+                << (verdict.path == path ? "" : ": " + verdict.path) << "), so it was not loaded."
+                << std::endl;
+      return nullptr;
+    }
+  }
+  return LoadedModule(dlopen(path, RTLD_LAZY));
+}
+
+}  // namespace hba
