@@ -168,6 +168,31 @@ TEST_F(BrocadePackage, LinkedToolIsNeitherMadeExecutableNorRun) {
       "ERROR! : ./bcu_bootupdate cannot be used (a symbolic link), so nothing was done.\n");
 }
 
+// The image is what is flashed: one that another user could replace would put theirs on the
+// adapter.
+TEST_F(BrocadePackage, PackageThatOthersCanChangeIsNeitherQueriedNorFlashed) {
+  std::vector<UnsafePackage> cases = UnsafeFolderAndTool();
+  const std::string image = folder_ / "bfa_boot_fw";
+  cases.push_back({"image that others can write",
+                   [image] {
+                     ASSERT_EQ(chmod(image.c_str(), 0666), 0);
+                     auto rewritten = testsupport::RunAsOtherUser({"touch", image});
+                     ASSERT_EQ(rewritten.exitCode, 0) << rewritten.err;
+                   },
+                   "ERROR! : ./bfa_boot_fw cannot be used (writable by group or others), so "
+                   "nothing was done.\n"});
+  cases.push_back({"image of another user",
+                   [image] { ASSERT_EQ(chown(image.c_str(), testsupport::kOtherUser, 0), 0); },
+                   "ERROR! : ./bfa_boot_fw cannot be used (owned by another user), so nothing "
+                   "was done.\n"});
+  ExpectUnsafePackageRefused({Br825("3.2.0.12")}, cases);
+}
+
+TEST_F(BrocadePackage, LibraryThatOthersCanChangeIsNotLoaded) {
+  Prepare({Br825("3.2.0.12")}, Script{});
+  ExpectUnsafeLibraryNotLoaded("brocade", kLibrary, kAdapters);
+}
+
 class BrocadeDemo : public HbaPackage {
  protected:
   BrocadeDemo() : HbaPackage(FCHBA_BROCADE_BINARY, Tool::Brocade) {}

@@ -209,6 +209,30 @@ TEST_F(EmulexBrokenPackage, ArchiveWithoutKitScript) {
       "ERROR! : No Emulex kit script ./elxflashStandalone*/lx/elxflash.sh after unpacking.\n");
 }
 
+// A package unpacked straight into a folder open to all: another user who watches the log for
+// the end of the kit preparation puts a kit of theirs beside it, and it runs as root. Such a
+// folder, sticky or not, or one its group can write, is refused before anything is unpacked.
+TEST_F(EmulexBrokenPackage, PackageFolderThatOthersCanWriteIsRefused) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  PlantVictim(outside_ / "planted");
+  ASSERT_EQ(chmod(outside_.path().c_str(), 0755), 0);
+  // The attack, at the moment it would come: as another user, during the kit's query.
+  testsupport::WriteFile(package_ / "elxflash-sim/on-query",
+                         "setpriv --reuid=" + std::to_string(testsupport::kOtherUser) +
+                             " --regid=" + std::to_string(testsupport::kOtherUser) +
+                             " --clear-groups -- sh -c 'mkdir -p elxflashStandalone-0/lx && cp " +
+                             outside_ / "planted" + " elxflashStandalone-0/lx/elxflash.sh'\n");
+  for (const mode_t mode : {01777, 0775}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(package_.path().c_str(), mode), 0);
+    ExpectFailedDiscovery("ERROR! : The package folder " + package_.path() +
+                          " cannot be used (writable by group or others), so nothing was done.\n");
+    EXPECT_FALSE(testsupport::FileExists(package_ / "elxflashStandalone-0"));
+    EXPECT_FALSE(std::filesystem::exists(
+        std::filesystem::symlink_status(package_ / fakes::kEmulexKitFolder)));
+  }
+}
+
 // A second kit folder that appears beside the archive's while the kit runs (left over, or
 // planted by whoever could write the folder): a wildcard in the commands would run its script,
 // with the real one's path as its first argument. Only the unpacked folder is ever named.

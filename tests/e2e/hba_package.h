@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -201,6 +204,96 @@ class HbaPackage : public ::testing::Test {
     EXPECT_EQ(std::filesystem::status(elsewhere + "/" + name).permissions(),
               std::filesystem::perms(0644));
     EXPECT_FALSE(testsupport::FileExists(elsewhere + "/" + name + ".calls"));
+  }
+
+  // Something in the package that another user can change: before anything is queried or
+  // flashed, even with /f, the run ends with 7 and one line naming it, and the tool never runs.
+  struct UnsafePackage {
+    const char* name;
+    std::function<void()> plant;  // on a fresh package in a folder of mode 0755
+    std::string line;
+  };
+  void ExpectUnsafePackageRefused(const std::vector<ReferenceEntry>& devices,
+                                  const std::vector<UnsafePackage>& cases) {
+    for (const UnsafePackage& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+      Prepare(devices, Script{});
+      c.plant();
+      const std::size_t before = Log().size();
+
+      auto run = Run({"/f"});
+
+      EXPECT_EQ(run.exitCode, 7) << run.err;
+      EXPECT_EQ(run.out, testsupport::kRunStarted + c.line);
+      EXPECT_EQ(Log().substr(before), run.out);
+      EXPECT_TRUE(ToolCalls().empty());
+    }
+  }
+  // The attacks that every package with a tool allows when its files are not checked.
+  std::vector<UnsafePackage> UnsafeFolderAndTool() {
+    const std::string tool = folder_ / fakeflashtool::ToolName(tool_);
+    const std::string unusable =
+        " cannot be used (writable by group or others), so nothing was done.\n";
+    return {
+        {"package folder open to all, as /tmp is",
+         [this] {
+           ASSERT_EQ(chmod(folder_.path().c_str(), 01777), 0);
+           auto planted = testsupport::RunAsOtherUser({"mkdir", folder_ / "planted"});
+           ASSERT_EQ(planted.exitCode, 0) << planted.err;
+         },
+         "ERROR! : The package folder " + folder_.path() + unusable},
+        {"tool that others can write",
+         [tool] {
+           ASSERT_EQ(chmod(tool.c_str(), 0666), 0);
+           auto rewritten = testsupport::RunAsOtherUser({"touch", tool});
+           ASSERT_EQ(rewritten.exitCode, 0) << rewritten.err;
+         },
+         "ERROR! : ./" + fakeflashtool::ToolName(tool_) + unusable},
+    };
+  }
+
+  // A library named in /etc/hba.conf that a user other than root could have changed is not
+  // loaded: standard error says why, and its adapters are not found.
+  void ExpectUnsafeLibraryNotLoaded(const std::string& name, const std::string& library,
+                                    const std::vector<fakehba::Adapter>& adapters) {
+    const std::string vendorFolder = "/usr/lib/fchba-vendor-test";
+    struct Case {
+      const char* name;
+      std::string path;
+      std::function<void()> plant;
+      std::string reason;
+    };
+    const Case cases[] = {
+        {"library that others can write", library,
+         [&] { ASSERT_EQ(chmod(library.c_str(), 0666), 0); }, "writable by group or others"},
+        {"folder of another user on its path", vendorFolder + "/lib.so",
+         [&] {
+           std::filesystem::create_directories(vendorFolder);
+           ASSERT_EQ(chown(vendorFolder.c_str(), testsupport::kOtherUser, 0), 0);
+           fakehba::InstallLibrary(fakehba::Kind::Combined, vendorFolder + "/lib.so",
+                                   fakehba::DataFile(adapters));
+           fakehba::WriteHbaConf({{name, vendorFolder + "/lib.so"}});
+         },
+         "owned by another user: " + vendorFolder},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      InstallAdapters(name, library, adapters);
+      fakehba::WriteHbaConf({{name, library}});
+      c.plant();
+
+      auto run = Run({"/f"});
+
+      EXPECT_EQ(run.exitCode, 7);
+      EXPECT_EQ(run.out, testsupport::kRunStarted + "WARNING! : No supported adapters found.\n");
+      EXPECT_NE(run.err.find("WARNING! : The HBA library " + c.path + " cannot be used (" +
+                             c.reason + "), so it was not loaded.\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_TRUE(ToolCalls().empty());
+      std::filesystem::remove_all(vendorFolder);
+    }
   }
 
   // The demo package examples/NAME on the machine that its system/ folder describes: the

@@ -191,6 +191,15 @@ TEST_F(QLogicPackage, LinkedToolIsNeitherMadeExecutableNorRun) {
       "ERROR! : ./qlafwupdate cannot be used (a symbolic link), so nothing was done.\n");
 }
 
+TEST_F(QLogicPackage, PackageThatOthersCanChangeIsNeitherQueriedNorFlashed) {
+  ExpectUnsafePackageRefused({Qle2562("2.10")}, UnsafeFolderAndTool());
+}
+
+TEST_F(QLogicPackage, LibraryThatOthersCanChangeIsNotLoaded) {
+  Prepare({Qle2562("2.10")}, Script{});
+  ExpectUnsafeLibraryNotLoaded("qlogic", kLibrary, kAdapters);
+}
+
 class QLogicDemo : public HbaPackage {
  protected:
   QLogicDemo() : HbaPackage(FCHBA_QLOGIC_BINARY, Tool::QLogic) {}
