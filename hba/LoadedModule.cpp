@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <iostream>
+#include <set>
+#include <string>
 
 #include "trust/FileTrust.h"
 
@@ -14,9 +16,12 @@ LoadedModule OpenTrustedModule(const char* path) {
     // A missing library is an unusable entry as before, without a word.
     if (verdict.reason == trust::kMissing) return nullptr;
     if (!verdict.trusted()) {
-      std::cerr << "WARNING! : The HBA library " << path << " cannot be used (" << verdict.reason
-                << (verdict.path == path ? "" : ": " + verdict.path) << "), so it was not loaded."
-                << std::endl;
+      // The libraries are loaded again for the PCI location step: one line per library.
+      static std::set<std::string> told;
+      if (told.insert(path).second)
+        std::cerr << "WARNING! : The HBA library " << path << " cannot be used (" << verdict.reason
+                  << (verdict.path == path ? "" : ": " + verdict.path) << "), so it was not loaded."
+                  << std::endl;
       return nullptr;
     }
   }
