@@ -68,7 +68,7 @@ TEST_F(ReportTarget, ConsoleThroughALinkGetsTheReport) {
 
 // A caller captures the report through its own redirection: "fchba-update /s /d /dev/stdout >
 // report.xml". Renaming over the path would replace the machine's /dev/stdout link, so each
-// run gets a /dev of its own with the usual links.
+// run gets a /dev of its own with the usual links. A run with them all closed still saves a file.
 TEST_F(ReportTarget, StandardOutputsAreWrittenIntoHoweverTheyAreNamed) {
   testsupport::TempDir work;
   // The report as a file gets it, for comparison.
@@ -96,6 +96,8 @@ TEST_F(ReportTarget, StandardOutputsAreWrittenIntoHoweverTheyAreNamed) {
        "a.close()\n"
        "sys.stdout.buffer.write(b.makefile(\"rb\").read())\n"
        "sys.exit(p.wait())' \"$P\" /s /d /dev/stdout >\"$T/captured\"",
+       report},
+      {"a file, with every standard descriptor closed", "\"$P\" /s /d \"$T/captured\" <&- >&- 2>&-",
        report},
       {"/dev/stdout with the console on it", "\"$P\" /d /dev/stdout >\"$T/captured\"",
        kRunStart + "Generating self-discovery XML..." + report + "done.\n"},
