@@ -1,11 +1,14 @@
 # Installation beyond the programs themselves, and the packages.
-#   cmake --install build --prefix STAGE          bin/fchba-update, bin/fchba-update-qlogic,
-#                                                 bin/fchba-update-brocade,
-#                                                 share/man/man8/fchba-update.8.gz (and a link to
-#                                                 it for each other program), share/doc/...
-#   cpack --config build/CPackConfig.cmake        fchba-update_VERSION_ARCH.deb with
-#                                                 fchba-update-dbgsym_VERSION_ARCH.ddeb, and
-#                                                 fchba-update-VERSION-RELEASE.ARCH.rpm
+#   DESTDIR=STAGE cmake --install build --prefix /usr
+#                      usr/bin/fchba-update, usr/bin/fchba-update-qlogic, usr/bin/fchba-update-brocade,
+#                      usr/share/man/man8/fchba-update.8.gz (and a link to it for each other
+#                      program), usr/share/bash-completion/completions/fchba-update (likewise),
+#                      usr/share/doc/..., and etc/logrotate.d/fchba-update (in /etc whatever the
+#                      prefix)
+#   cpack --config build/CPackConfig.cmake     into build/:
+#                      fchba-update_VERSION_ARCH.deb with fchba-update-dbgsym_VERSION_ARCH.ddeb,
+#                      fchba-update-VERSION-RELEASE.ARCH.rpm with
+#                      fchba-update-debuginfo-VERSION-RELEASE.ARCH.rpm
 # Both packages hold exactly what the install() rules install: a new program gets into them by
 # its own install(TARGETS ... RUNTIME DESTINATION bin) line. lintian also wants a man page for
 # it (docs/NAME.8 with a fchba_man_page(NAME.8) line below), and the package checks a line for
@@ -54,6 +57,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/report.md ${PROJECT_SOURCE_DIR}/docs/re
               ${packaging}/copyright ${packaging_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The log's rotation, and bash completion of the option words under each program's name. The
+# rotation file belongs in /etc whatever the prefix: a staged install gives DESTDIR.
+install(FILES ${packaging}/logrotate DESTINATION /etc/logrotate.d RENAME fchba-update)
+set(completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${packaging}/bash-completion DESTINATION ${completions} RENAME fchba-update)
+foreach(program fchba-update-qlogic fchba-update-brocade)
+  file(CREATE_LINK fchba-update ${packaging_out}/${program} SYMBOLIC)
+  install(FILES ${packaging_out}/${program} DESTINATION ${completions})
+endforeach()
+
 # The licence is named once, in the copyright file; the RPM takes it from there.
 file(STRINGS ${packaging}/copyright license REGEX "^License: " LIMIT_COUNT 1)
 string(REGEX REPLACE "^License: " "" license "${license}")
@@ -86,7 +99,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "fchba-update developers")
 set(CPACK_PACKAGE_CONTACT "fchba-update developers <fchba-update@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware update component for Fibre Channel HBAs")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://fchba-update.localhost/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# cpack run from the source folder writes into the build folder, not there (cpack -B DIR
+# chooses another).
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
@@ -95,6 +112,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_FCHBA_PACKAGING_DIR ${packaging})
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/RepackDbgsym.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/conffiles ${packaging}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Libraries (libxml2, the C and C++ runtimes) come from the binary itself where dpkg-shlibdeps
 # is there. Of the tools it starts through the shell only unzip needs naming: /bin/sh,
 # coreutils (mkdir, touch, cat, chmod, wc), findutils and grep are essential on Debian.
@@ -115,9 +134,32 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_RELEASE_DIST ON)
 # The man page folders belong to the system.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man
-    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man8)
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man8 /etc/logrotate.d
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/bash-completion
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/bash-completion/completions)
 # rpmbuild finds the libraries from the binary; the shell and unzip are started by the program.
-set(CPACK_RPM_PACKAGE_REQUIRES "/bin/sh, unzip")
+set(CPACK_RPM_PACKAGE_REQUIRES "/bin/sh, unzip, logrotate")
+set(CPACK_RPM_PACKAGE_URL "${CPACK_PACKAGE_HOMEPAGE_URL}")
+# CPack writes no Packager tag, and its spec defines come after the preamble, too late for the
+# packager macro: the tag goes on a line of its own after the Vendor's.
+set(CPACK_RPM_PACKAGE_VENDOR "${CPACK_PACKAGE_VENDOR}\nPackager: ${CPACK_PACKAGE_CONTACT}")
+# Installed where the packages say, not relocatable (the log rotation file is in /etc anyway).
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+# Stripped programs, their debug symbols in fchba-update-debuginfo, as the .deb has them
+# (rpmbuild's find-debuginfo needs eu-strip, from elfutils).
+set(CPACK_RPM_DEBUGINFO_PACKAGE ON)
+# The debug sources' folder in the debuginfo package replaces the build's paths in place, so it
+# must not be longer than the shortest of them.
+string(LENGTH "${PROJECT_SOURCE_DIR}" source_dir_length)
+if(source_dir_length GREATER_EQUAL 32)
+  set(CPACK_RPM_BUILD_SOURCE_DIRS_PREFIX /usr/src/debug/fchba-update)
+else()
+  set(CPACK_RPM_BUILD_SOURCE_DIRS_PREFIX /usr/src/fc)
+endif()
+set(CPACK_RPM_USER_FILELIST "%config(noreplace) /etc/logrotate.d/fchba-update")
+# The same script as the .deb's postrm: rpm -e is the erase of the last version (argument 0).
+set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${packaging}/postrm)
+set(CPACK_RPM_PACKAGE_REQUIRES_POSTUN "util-linux")
 include(cmake/RpmChangelog.cmake)
 fchba_rpm_changelog(${packaging}/changelog ${CPACK_RPM_PACKAGE_RELEASE} ${packaging_out}/rpm-changelog)
 set(CPACK_RPM_CHANGELOG_FILE ${packaging_out}/rpm-changelog)

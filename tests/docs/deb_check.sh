@@ -34,7 +34,7 @@ fi
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$ddeb" "$work/dbgsym"
 (cd "$work/root" && find . -type f | sort) >"$work/contents"
-sed 's|^|./usr/|' "$files" | sort >"$work/expected"
+sed 's|^|./|' "$files" | sort >"$work/expected"
 diff -u "$work/expected" "$work/contents"
 
 version=$(dpkg-deb -f "$deb" Version)

@@ -9,9 +9,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
 
-"$cmake" --install "$build" --prefix "$stage/usr" >/dev/null
+# DESTDIR, not a prefix: the log rotation file goes to /etc whatever the prefix.
+DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >/dev/null
 (cd "$stage" && find . -type f | sort) >"$work/files"
-sed 's|^|./usr/|' "$files" | sort >"$work/expected"
+sed 's|^|./|' "$files" | sort >"$work/expected"
 diff -u "$work/expected" "$work/files"
 # Every program is executable and has a man page, its own or a link to the shared one.
 for program in "$stage"/usr/bin/*; do

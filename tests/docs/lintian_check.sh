@@ -1,6 +1,7 @@
 #!/bin/sh
 # lintian finds no error and no warning in the .deb and its debug symbols package, apart from
-# the tags that ALLOWED_TAGS lists with their reasons.
+# the tags that ALLOWED_TAGS lists with their reasons, and none of the info-level tags that say
+# the package carries what it does not need.
 #   lintian_check.sh PACKAGES_DIR ALLOWED_TAGS
 set -eu
 dir=$1 allowed=$2
@@ -12,7 +13,7 @@ trap 'rm -f "$out" "$out.tags"' EXIT
 
 # The tags decide here, so lintian fails only when it cannot check the packages.
 rc=0
-lintian --fail-on none --tag-display-limit 0 "$@" >"$out" 2>&1 || rc=$?
+lintian --fail-on none --display-info --tag-display-limit 0 "$@" >"$out" 2>&1 || rc=$?
 cat "$out"
 [ "$rc" -eq 0 ] || { echo "lintian could not check the packages (exit $rc)"; exit 1; }
 grep -v '^#' "$allowed" | sed '/^ *$/d' >"$out.tags"
@@ -20,5 +21,9 @@ bad=$(grep -E '^[EW]: ' "$out" | awk '{print $3}' | sort -u | grep -vxF -f "$out
 if [ -n "$bad" ]; then
   echo "lintian tags not allowed by $allowed:"
   echo "$bad"
+  exit 1
+fi
+if grep -E '^I: .* binary-has-unneeded-section' "$out"; then
+  echo "a program keeps a section it does not need"
   exit 1
 fi
