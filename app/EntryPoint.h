@@ -8,9 +8,10 @@
 // What every main does: one component of the given vendor class on the stack, destroyed
 // before the exit code is returned. The component is constructed before the command line is
 // read, so its log folder and file exist even when only the usage is printed.
+// program is the executable's name, which a run in another program's package names.
 template <class Component>
-int EntryPoint(int argc, char** argv) {
+int EntryPoint(int argc, char** argv, const char* program) {
   PrepareProcess();  // before the component's constructor runs its first shell command
   Component component;
-  return RunProgram(component, argc, argv);
+  return RunProgram(component, argc, argv, program);
 }

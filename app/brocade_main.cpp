@@ -3,5 +3,5 @@
 #include "vendors/brocade/BrocadeComponent.h"
 
 int main(int argc, char** argv) {
-  return EntryPoint<BrocadeComp::CComponent>(argc, argv);
+  return EntryPoint<BrocadeComp::CComponent>(argc, argv, "fchba-update-brocade");
 }

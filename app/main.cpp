@@ -3,5 +3,5 @@
 #include "vendors/emulex/EmulexComponent.h"
 
 int main(int argc, char** argv) {
-  return EntryPoint<EmulexComp::CComponent>(argc, argv);
+  return EntryPoint<EmulexComp::CComponent>(argc, argv, "fchba-update");
 }

@@ -3,5 +3,5 @@
 #include "vendors/qlogic/QLogicComponent.h"
 
 int main(int argc, char** argv) {
-  return EntryPoint<QLogicComp::CComponent>(argc, argv);
+  return EntryPoint<QLogicComp::CComponent>(argc, argv, "fchba-update-qlogic");
 }

@@ -1,15 +1,23 @@
 #include "framework/RunSequence.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "framework/CBaseCmp.h"
 #include "framework/DeferredSignals.h"
 #include "framework/ExitCodes.h"
 #include "framework/OsDetection.h"
+#include "framework/PackageKind.h"
 #include "framework/ReferenceReader.h"
+#include "framework/ReportProblem.h"
 #include "framework/RunLock.h"
 #include "framework/VersionCompare.h"
 #include "paths/SystemPaths.h"
@@ -29,6 +37,11 @@ bool MayRun(ComponentLog& log) {
     // Not even this line goes into the folder; shown even in silent mode.
     std::cout << "ERROR! : The log folder " << paths::kLogDirectory << " is unsafe ("
               << log.FolderProblem() << "), so nothing was done." << std::endl;
+    // The usual cause when the program is not root: say what to do about it.
+    if (geteuid() != 0)
+      std::cout << "ERROR! : The program must run as root: run it again as root, for example "
+                   "with sudo."
+                << std::endl;
     return false;
   }
   std::string reason;
@@ -46,12 +59,43 @@ bool MayRun(ComponentLog& log) {
   return false;
 }
 
+// What the user can do about a failure: on standard error, also in silent mode, and in the log
+// when the log takes it.
+void Advise(ComponentLog& log, const std::string& line) {
+  std::cerr << line << std::flush;
+  if (!log.CanAppend()) return;
+  const bool silent = log.consoleOff;
+  log.consoleOff = true;
+  log.Write(line);
+  log.consoleOff = silent;
+}
+
+bool ReferenceFileMissing() {
+  struct stat st;
+  return lstat(paths::kReferenceFile, &st) != 0 && errno == ENOENT;
+}
+
+std::string WorkingFolder() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string("the working folder") : folder.string();
+}
+
+// A failed discovery in the package of another of the three programs says which one.
+void TellOtherProgram(ComponentLog& log, const char* program) {
+  if (program == nullptr) return;
+  const PackageKind other = OtherProgramsPackage(program);
+  if (other.program.empty()) return;
+  log.Write("ERROR! : This package looks made for " + other.program + " (it holds " + other.tool +
+            ", and this program is " + program + "): run " + other.program + " in it instead.\n");
+}
+
 }  // namespace
 
-int RunProgram(CBaseCmp& component, int argc, char** argv) {
+int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program) {
   switch (ParseCommandLine(component, argc, argv)) {
     case ParseResult::Proceed:
-      return Run(component);
+      return Run(component, program);
     case ParseResult::UsagePrinted:
       return kExitUsagePrinted;
     case ParseResult::Unusable:
@@ -96,24 +140,34 @@ void PrintUsage() {
   std::cout << "    /d [path] = Perform self-discovery and output to [path]" << std::endl;
 }
 
-int Run(CBaseCmp& component) {
+int Run(CBaseCmp& component, const char* program) {
   ComponentLog& log = component.log;
   if (!MayRun(log)) return kExitFailed;
   log.Write("---------------------------------------------------\n");
   log.Write("Loading references...");
   if (!LoadReference(component.reference)) {
     log.Write("FAILED!\n");
+    if (ReferenceFileMissing())
+      Advise(log, std::string("ERROR! : No ") + paths::kReferenceFile + " in " + WorkingFolder() +
+                      ": run the program in the folder of the unpacked update package.\n");
     return kExitFailed;
   }
   log.Write("done.\n");
   log.Write("Performing discovery...\n");
   DetectOperatingSystem(component);
-  if (!component.Discover()) return kExitFailed;
+  if (!component.Discover()) {
+    TellOtherProgram(log, program);
+    return kExitFailed;
+  }
 
   if (component.discovery) {
     log.Write("Generating self-discovery XML...");
-    if (!component.WriteDiscoveryReport()) log.Write("FAILED!\n");
+    const bool saved = component.WriteDiscoveryReport();
+    if (!saved) log.Write("FAILED!\n");
     log.Write("done.\n");
+    if (!saved)
+      Advise(log, "ERROR! : The report " + component.discoveryOutputPath +
+                      " was not written: " + ReportProblem(component.discoveryOutputPath) + ".\n");
     return kExitDiscoveryDone;
   }
 

@@ -4,8 +4,9 @@
 class CBaseCmp;
 
 // The whole program on a constructed component: the command line, then the run sequence.
-// Returns the exit code (ExitCodes.h, or the vendor's flash result).
-int RunProgram(CBaseCmp& component, int argc, char** argv);
+// Returns the exit code (ExitCodes.h, or the vendor's flash result). program is the
+// executable's name ("fchba-update-qlogic"), for the hint in another program's package.
+int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program = nullptr);
 
 enum class ParseResult {
   Proceed,       // the flags are set; run
@@ -15,4 +16,4 @@ enum class ParseResult {
 ParseResult ParseCommandLine(CBaseCmp& component, int argc, char** argv);
 void PrintUsage();
 // The run sequence after a usable command line; returns the exit code.
-int Run(CBaseCmp& component);
+int Run(CBaseCmp& component, const char* program = nullptr);

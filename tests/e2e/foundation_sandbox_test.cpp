@@ -45,6 +45,9 @@ class FoundationTest : public ::testing::Test {
     testsupport::WriteFile(package_ / "reference.xml", content);
   }
 
+  // The line that names the folder searched for reference.xml when it is missing.
+  std::string NoReference() const { return testsupport::NoReferenceAdvice(package_.path()); }
+
   testsupport::TempDir package_;  // the working directory of every run
 };
 
@@ -104,7 +107,8 @@ TEST_F(FoundationTest, AReferenceFileThatCannotBeUsedFailsTheRun) {
       EXPECT_EQ(run.exitCode, 7) << c.what;
       EXPECT_EQ(run.termSignal, 0) << c.what;
       EXPECT_EQ(run.out, silent ? "" : kReferenceFailed) << c.what;
-      EXPECT_EQ(testsupport::ReadFile(kLog), kReferenceFailed) << c.what;
+      const std::string advice = c.prepare == cases[0].prepare ? NoReference() : "";
+      EXPECT_EQ(testsupport::ReadFile(kLog), kReferenceFailed + advice) << c.what;
     }
   }
 }
@@ -113,8 +117,8 @@ TEST_F(FoundationTest, RunsAppendToTheLog) {
   testsupport::WriteFile(kLog, "kept from before\n");
   EXPECT_EQ(Run({}).exitCode, 7);
   EXPECT_EQ(Run({"/s"}).exitCode, 7);
-  EXPECT_EQ(testsupport::ReadFile(kLog),
-            "kept from before\n" + kReferenceFailed + kReferenceFailed);
+  EXPECT_EQ(testsupport::ReadFile(kLog), "kept from before\n" + kReferenceFailed + NoReference() +
+                                             kReferenceFailed + NoReference());
 }
 
 TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreIgnored) {
@@ -123,7 +127,7 @@ TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreIgnored) {
   const auto run = Run({bytes, std::string(100000, 'x'), "", "/S", "/H", "--help", "/d/s"});
   EXPECT_EQ(run.exitCode, 7);
   EXPECT_EQ(run.out, kReferenceFailed);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, NoReference());
 }
 
 TEST_F(FoundationTest, AGoodReferenceFileLeadsToDiscovery) {

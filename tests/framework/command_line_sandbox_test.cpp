@@ -135,7 +135,7 @@ TEST(RunProgram, CommandLineDecidesBeforeTheRun) {
     int exitCode;
     std::string console{}, log{};
   };
-  const Case cases[] = {
+  Case cases[] = {
       {.args = {"fchba-update", "/d"}, .exitCode = 7, .console = kUsage + parseFailure},
       // Shown whatever /s said.
       {.args = {"fchba-update", "/s", "/d"}, .exitCode = 7, .console = kUsage + parseFailure},
@@ -148,6 +148,9 @@ TEST(RunProgram, CommandLineDecidesBeforeTheRun) {
   };
   testsupport::TempDir package;
   testsupport::WorkingDirectory cwd(package.path());
+  // The log also says where the reference file was looked for.
+  for (Case& c : cases)
+    if (c.log == referenceFailure) c.log += testsupport::NoReferenceAdvice(package.path());
   for (Case c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += "[" + a + "]";

@@ -66,15 +66,20 @@ class RunSequenceTest : public ::testing::Test {
     testsupport::WriteFile(paths::kRedHatRelease, "Red Hat Enterprise Linux Server release 5.8\n");
   }
 
-  // Runs the sequence; the console must equal the log file.
+  // Runs the sequence; the console must equal the log file, less the log's last line when that
+  // one went to standard error instead (parser diagnostics on standard error are not logged).
   int RunAndCapture(ScriptedComponent& component, std::string& log) {
     std::cout.flush();
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const int code = ::Run(component);
     std::cout.flush();
     const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     log = testsupport::ReadFile(kLog);
-    EXPECT_EQ(console, component.silent ? "" : log);
+    std::string logged = log;
+    if (!errors.empty() && log.ends_with(errors)) logged.resize(log.size() - errors.size());
+    EXPECT_EQ(console, component.silent ? "" : logged);
     return code;
   }
 
@@ -167,7 +172,11 @@ TEST_F(RunSequenceTest, SelfDiscoveryWritesTheReportAndNeverFlashes) {
     std::string log;
     EXPECT_EQ(RunAndCapture(component, log), 3);
     EXPECT_EQ(log, kStart + "Generating self-discovery XML..." + (writable ? "" : "FAILED!\n") +
-                       "done.\n");
+                       "done.\n" +
+                       (writable ? ""
+                                 : "ERROR! : The report " + dir_ / "missing/report.xml" +
+                                       " was not written: the folder " + dir_ / "missing" +
+                                       " does not exist.\n"));
     EXPECT_EQ(component.calls, std::vector<std::string>{"Discover"});
     EXPECT_EQ(testsupport::FileExists(dir_ / "report.xml"), writable);
   }
@@ -181,7 +190,8 @@ TEST_F(RunSequenceTest, AMissingOrBadReferenceEndsBeforeDiscovery) {
     ScriptedComponent component;
     std::string log;
     EXPECT_EQ(RunAndCapture(component, log), 7);
-    EXPECT_EQ(log, testsupport::kRunSeparator + "Loading references...FAILED!\n");
+    EXPECT_EQ(log, testsupport::kRunSeparator + "Loading references...FAILED!\n" +
+                       (content == nullptr ? testsupport::NoReferenceAdvice(dir_.path()) : ""));
     EXPECT_TRUE(component.calls.empty());
   }
 }

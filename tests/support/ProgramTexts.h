@@ -13,6 +13,12 @@ inline const std::string kRunStarted =
 // A run started while another one holds the run lock writes only this line.
 inline const std::string kRunBusy =
     "ERROR! : Another run of this component is in progress, so nothing was done.\n";
+// What a run that finds no reference.xml in its working folder adds to standard error and the
+// log after "Loading references...FAILED!".
+inline std::string NoReferenceAdvice(const std::string& folder) {
+  return "ERROR! : No reference.xml in " + folder +
+         ": run the program in the folder of the unpacked update package.\n";
+}
 inline const std::string kUsage =
     "QNXXXXXX.fwpak [options]\n"
     "    options\n"

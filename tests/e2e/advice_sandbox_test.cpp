@@ -1,0 +1,133 @@
+// The first mistakes of a new user each get a line that says what to do, after the lines the
+// run always writes, which stay as they are: not root, no reference.xml, a report that cannot be
+// written, and the package of another of the three programs.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/emulex_package.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kReferenceFailed = testsupport::kRunSeparator + "Loading references...FAILED!\n";
+
+class Advice : public EmulexPackage {
+ protected:
+  testsupport::ProcessResult RunProgram(const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::BuildDir() + "/" + program);
+    return testsupport::RunProcess(args, package_.path());
+  }
+};
+
+TEST_F(Advice, NoReferenceFileNamesTheFolderSearched) {
+  const std::string advice = testsupport::NoReferenceAdvice(package_.path());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/s"}}) {
+    const std::size_t logBefore = Log().size();
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, args.empty() ? kReferenceFailed : "");
+    EXPECT_EQ(run.err, advice);  // standard error, also in silent mode
+    EXPECT_EQ(Log().substr(logBefore), kReferenceFailed + advice);
+  }
+}
+
+TEST_F(Advice, ABrokenReferenceFileGetsNoSuchLine) {
+  testsupport::WriteFile(package_ / "reference.xml", "<kovra_fchba_reference>");
+  const auto run = Run();
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_EQ(run.err.find("No reference.xml"), std::string::npos) << run.err;
+}
+
+TEST_F(Advice, AReportThatCannotBeWrittenSaysWhy) {
+  fakes::EmulexKit kit;
+  kit.query = kLpe12002Line;
+  Prepare({kLpe12002}, kit);
+  testsupport::TempDir outside;
+  const std::string readOnly = outside / "read-only";
+  testsupport::MakeDirs(readOnly);
+  ASSERT_EQ(mount("fchba-ro", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr), 0);
+  testsupport::WriteFile(outside / "file", "");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {outside / "missing/report.xml", "the folder " + outside.path() + "/missing does not exist"},
+      {readOnly + "/report.xml",
+       "the folder " + readOnly + " cannot be written (Read-only file system)"},
+      {outside / "file/report.xml", outside.path() + "/file is not a folder"},
+      {outside.path(), "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t logBefore = Log().size();
+    const auto run = Run({"/d", c.path});
+    const std::string advice =
+        "ERROR! : The report " + c.path + " was not written: " + c.reason + ".\n";
+    const std::string lines = kRunStart + "Generating self-discovery XML...FAILED!\ndone.\n";
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out, lines);
+    EXPECT_EQ(run.err, advice);
+    EXPECT_EQ(Log().substr(logBefore), lines + advice);
+  }
+  umount(readOnly.c_str());
+}
+
+TEST_F(Advice, APackageOfAnotherProgramNamesIt) {
+  testsupport::WriteFile(package_ / "reference.xml", ReferenceXml({kLpe12002}));
+  struct Case {
+    const char* program;
+    const char* tool;  // the only tool in the package
+    const char* madeFor;
+  };
+  const std::vector<Case> cases = {
+      {"fchba-update", "qlafwupdate", "fchba-update-qlogic"},
+      {"fchba-update", "bcu_bootupdate", "fchba-update-brocade"},
+      {"fchba-update-qlogic", "elxflashStandalone-9.zip", "fchba-update"},
+      {"fchba-update-brocade", "qlafwupdate", "fchba-update-qlogic"},
+      {"fchba-update-qlogic", nullptr, nullptr},  // no tool at all: nothing to point to
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " with " + (c.tool ? c.tool : "no tool"));
+    if (c.tool) testsupport::WriteFile(package_ / c.tool, "", 0755);
+    const auto run = RunProgram(c.program, {});
+    EXPECT_EQ(run.exitCode, 7);
+    const std::string advice =
+        c.tool
+            ? std::string("ERROR! : This package looks made for ") + c.madeFor + " (it holds " +
+                  (c.tool[0] == 'e' ? "elxflashStandalone*.zip" : c.tool) +
+                  ", and this program is " + c.program + "): run " + c.madeFor + " in it instead.\n"
+            : "";
+    // The last line of the console and of the log, after the discovery's own refusal.
+    EXPECT_EQ(run.out.substr(run.out.size() - advice.size()), advice) << run.out;
+    EXPECT_EQ(run.out.find("looks made for") == std::string::npos, c.tool == nullptr) << run.out;
+    EXPECT_EQ(Log().substr(Log().size() - advice.size()), advice);
+    if (c.tool) fs::remove(package_ / c.tool);
+  }
+}
+
+TEST_F(Advice, NotRootSaysToRunAsRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a second user";
+  fs::create_directories(paths::kLogDirectory);
+  fs::permissions(package_.path(), fs::perms(0755));
+  const auto run = testsupport::RunProcess(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", testsupport::ProgramPath()},
+      package_.path());
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_EQ(run.out,
+            "ERROR! : The log folder /var/zrk is unsafe (not owned by the user running the "
+            "program), so nothing was done.\n"
+            "ERROR! : The program must run as root: run it again as root, for example with "
+            "sudo.\n");
+}
+
+}  // namespace
+}  // namespace e2e
