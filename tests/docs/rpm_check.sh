@@ -6,7 +6,7 @@
 # package. rpmlint, where installed, finds no missing tag and no unstripped program.
 #   rpm_check.sh PACKAGES_DIR VERSION COPYRIGHT FILE_LIST
 set -eu
-dir=$(cd "$1" && pwd) version=$2 copyright=$3 files=$4
+dir=$1 version=$2 copyright=$3 files=$4
 command -v rpm >/dev/null || { echo "SKIP: rpm is not installed (scripts/install-deps installs it)"; exit 77; }
 package=$(ls "$dir"/fchba-update-[0-9]*.rpm 2>/dev/null) ||
   { echo "SKIP: no RPM was built (rpmbuild missing when configured, or see docs.packages)"; exit 77; }
@@ -49,8 +49,8 @@ grep -v '^#' "$work/postun" | sed '/^$/d' | diff -u "$work/postrm" - || fail "th
 
 debuginfo=$(ls "$dir"/fchba-update-debuginfo-*.rpm 2>/dev/null) || fail "no debuginfo package beside $package"
 mkdir "$work/root" "$work/debug"
-(cd "$work/root" && rpm2cpio "$package" | cpio -idm --quiet)
-(cd "$work/debug" && rpm2cpio "$debuginfo" | cpio -idm --quiet)
+rpm2cpio "$package" | (cd "$work/root" && cpio -idm --quiet)
+rpm2cpio "$debuginfo" | (cd "$work/debug" && cpio -idm --quiet)
 for program in "$work"/root/usr/bin/*; do
   name=${program#"$work/root"}
   if readelf -S "$program" | grep -q '\.debug_info'; then fail "$name is not stripped"; fi
