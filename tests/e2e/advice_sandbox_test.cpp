@@ -116,17 +116,24 @@ TEST_F(Advice, APackageOfAnotherProgramNamesIt) {
 
 TEST_F(Advice, NotRootSaysToRunAsRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a second user";
-  fs::create_directories(paths::kLogDirectory);
   fs::permissions(package_.path(), fs::perms(0755));
-  const auto run = testsupport::RunProcess(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", testsupport::ProgramPath()},
-      package_.path());
-  EXPECT_EQ(run.exitCode, 7);
-  EXPECT_EQ(run.out,
-            "ERROR! : The log folder /var/zrk is unsafe (not owned by the user running the "
-            "program), so nothing was done.\n"
-            "ERROR! : The program must run as root: run it again as root, for example with "
-            "sudo.\n");
+  fs::permissions("/var", fs::perms(0755));  // as on a real machine; the sandbox's is open to all
+  const std::string root =
+      "ERROR! : The program must run as root: run it again as root, for "
+      "example with sudo.\n";
+  // root's log folder, and a fresh machine where the user cannot make it
+  for (const bool folder : {true, false}) {
+    fs::remove_all(paths::kLogDirectory);
+    if (folder) fs::create_directories(paths::kLogDirectory);
+    const auto run = testsupport::RunProcess(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", testsupport::ProgramPath()},
+        package_.path());
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, std::string("ERROR! : The log folder /var/zrk is unsafe (") +
+                           (folder ? "not owned by the user running the program"
+                                   : "cannot be examined: No such file or directory") +
+                           "), so nothing was done.\n" + root);
+  }
 }
 
 }  // namespace
