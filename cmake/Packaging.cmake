@@ -148,13 +148,19 @@ set(CPACK_PACKAGE_RELOCATABLE OFF)
 # Stripped programs, their debug symbols in fchba-update-debuginfo, as the .deb has them
 # (rpmbuild's find-debuginfo needs eu-strip, from elfutils).
 set(CPACK_RPM_DEBUGINFO_PACKAGE ON)
-# The debug sources' folder in the debuginfo package replaces the build's paths in place, so it
-# must not be longer than the shortest of them.
+# The debug sources' folder in the debuginfo package (PREFIX/src_0) replaces the source folder's
+# path in place, so it must not be longer: the longest name that fits this checkout.
 string(LENGTH "${PROJECT_SOURCE_DIR}" source_dir_length)
-if(source_dir_length GREATER_EQUAL 32)
-  set(CPACK_RPM_BUILD_SOURCE_DIRS_PREFIX /usr/src/debug/fchba-update)
-else()
-  set(CPACK_RPM_BUILD_SOURCE_DIRS_PREFIX /usr/src/fc)
+foreach(prefix /usr/src/debug/fchba-update /usr/src/debug/fchba /usr/src/fchba /usr/src/fc /src/fc /s)
+  string(LENGTH "${prefix}/src_0" prefix_length)
+  if(prefix_length LESS_EQUAL source_dir_length)
+    set(CPACK_RPM_BUILD_SOURCE_DIRS_PREFIX ${prefix})
+    break()
+  endif()
+endforeach()
+if(NOT CPACK_RPM_BUILD_SOURCE_DIRS_PREFIX)
+  message(STATUS "packaging: ${PROJECT_SOURCE_DIR} is too short a path for the RPM's debuginfo")
+  set(CPACK_RPM_DEBUGINFO_PACKAGE OFF)
 endif()
 set(CPACK_RPM_USER_FILELIST "%config(noreplace) /etc/logrotate.d/fchba-update")
 # The same script as the .deb's postrm: rpm -e is the erase of the last version (argument 0).
