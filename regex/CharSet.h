@@ -92,12 +92,15 @@ class CharSet {
         if (u == r.second) break;
       }
     }
+    // The giant ranges kept above may lie anywhere among the folded codes: normalize sorts
+    // and merges them all.
     std::sort(codes.begin(), codes.end());
-    for (std::uint32_t u : codes) {
-      if (!out.high_.empty() && out.high_.back().second + 1 >= u)
-        out.high_.back().second = std::max(out.high_.back().second, u);
-      else
-        out.high_.push_back({u, u});
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (std::size_t i = 0; i < codes.size();) {
+      std::size_t j = i;
+      while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
+      out.high_.push_back({codes[i], codes[j]});
+      i = j + 1;
     }
     out.normalize();
     return out;

@@ -331,7 +331,10 @@ void BasicPattern<CharT>::computeMatchHints() {
           std::uint32_t u = RegexTraits<CharT>::code(q->filter);
           q->filterEndsRun = !atom.from(q->inner) && !atom.any && u < 256 && !atom.low[u];
         }
+        // The memo also remembers where a run ended, so the repeated text must not depend on
+        // the match state: a back-reference's text changes with its group.
         if (n->kind == NodeKind::GreedyQuantifier && q->inner->fixedWidth() &&
+            q->inner->kind != NodeKind::Reference &&
             (!readsState || continuationStateFree<CharT>(q->next, sorted)))
           q->memoSlot = memoSlots_++;
         break;

@@ -194,6 +194,8 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
       if (leadMemoSlot >= 0) {
         const int* memo = m.failMemo + 4 * leadMemoSlot;
         if (memo[2] == p + leadMin) p = std::max(p, memo[3] - leadMin);
+        // A run that reached the end leaves no start after it.
+        if (p >= m.len) break;
       }
     }
   }

@@ -126,12 +126,15 @@ TEST_F(HandBuilt, CollectNodesReachesEverySubAutomaton) {
   EXPECT_EQ(reached.size(), PatternInspector::nodeCount(*p));
 }
 
-// A random pattern from a small grammar over the letters a, b and c.
+// A random pattern from a small grammar over the letters a, b and c. Besides the usual atoms
+// it favours what the hints rely on most: leading runs, look-behinds after them, and
+// back-references under repetition to groups whose width varies.
 std::string RandomPattern(std::mt19937& rng, int depth = 0) {
   static const std::vector<std::string> atoms = {
-      "a",     "b",      "c",         ".",      "[ab]",     "[^a]", "\\w",
-      "\\d",   "^",      "$",         "\\b",    "\\Qab\\E", "\\1",  "(?=a)",
-      "(?!b)", "(?>a*)", "(?>(a)b?)", "(?i:b)", "[A-C1]",   "\\s",  "\\z"};
+      "a",      "b",      "c",         ".",      "[ab]",     "[^a]", "\\w",
+      "\\d",    "^",      "$",         "\\b",    "\\Qab\\E", "\\1",  "(?=a)",
+      "(?!b)",  "(?>a*)", "(?>(a)b?)", "(?i:b)", "[A-C1]",   "\\s",  "\\z",
+      "(?<!a)", "(?<=b)", "(?<!ab)",   "(.|..)", "(a|ba)",   "\\1*", "\\2+"};
   static const std::vector<std::string> reps = {"",   "",   "",    "*",     "+",  "?", "*?",
                                                 "+?", "*+", "{2}", "{1,3}", "??", "++"};
   std::string out;
@@ -152,24 +155,36 @@ std::string RandomPattern(std::mt19937& rng, int depth = 0) {
 }
 
 std::string RandomSubject(std::mt19937& rng) {
-  static const char letters[] = "aabbc1 B";
+  static const char letters[] = "aabbc1 B-";
   std::string s;
   int n = static_cast<int>(rng() % 12);
   for (int i = 0; i < n; ++i) s += letters[rng() % (sizeof letters - 1)];
   return s;
 }
 
-// Everything a caller can see of one matcher run: the whole match and every search.
+// Everything a caller can see of one pattern over a subject: the whole match and every search
+// with its groups, and what the search operations built on findNext return. Each position
+// must lie inside the subject.
 std::vector<int> Observe(Pattern& p, const std::string& subject) {
   std::vector<int> seen;
+  const int len = static_cast<int>(subject.size());
   auto m = p.newMatcher(subject);
+  auto groups = [&] {
+    for (int g = 0; g < 4; ++g) {
+      int s = m->groupStart(g), e = m->groupEnd(g);
+      EXPECT_TRUE(s >= -1 && s <= len && e >= -1 && e <= len) << "group " << g;
+      seen.insert(seen.end(), {s, e});
+    }
+  };
   seen.push_back(m->matchWhole());
-  for (int g = 0; g < 4; ++g) seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
-  for (int i = 0; i < 20 && m->findNext(); ++i)
-    for (int g = 0; g < 4; ++g) seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
+  groups();
+  for (int i = 0; i <= len && m->findNext(); ++i) groups();
+  std::vector<std::string> all = p.findAll(subject);
+  seen.push_back(static_cast<int>(all.size()));
+  seen.push_back(static_cast<int>(p.replaceAll(subject, "<\\0>").size()));
+  EXPECT_EQ(m->collectMatches(), all);
   return seen;
 }
-
 TEST(MatchHints, NeverChangeAResult) {
   std::mt19937 rng(20261218);
   int compared = 0;
@@ -191,6 +206,36 @@ TEST(MatchHints, NeverChangeAResult) {
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+// Every subject up to four characters over a, b and -, against the shapes in which the hints
+// skip most: a run that leads the match or repeats a back-reference, followed by what
+// looks around it or ends the input.
+TEST(MatchHints, NeverChangeAResultOnLeadingRunsAndRepeatedReferences) {
+  const std::vector<std::string> heads = {"", "(.)", "(.|..)", "(a|-b)"};
+  const std::vector<std::string> runs = {"a*", "a+",   "[ab]*", "-*",
+                                         ".?", "\\1*", "\\1+",  "\\1{0,2}"};
+  const std::vector<std::string> tails = {"",  "(?<!a)", "(?<=b)", "(?<!-a)",
+                                          "$", "\\b",    "\\1*",   "b"};
+  std::vector<std::string> subjects = {""};
+  for (size_t i = 0; i < subjects.size() && subjects[i].size() < 4; ++i)
+    for (char c : std::string("ab-")) subjects.push_back(subjects[i] + c);
+  int compared = 0;
+  for (const auto& head : heads)
+    for (const auto& run : runs)
+      for (const auto& tail : tails) {
+        std::string text = head + run + tail;
+        auto hinted = Pattern::compile(text);
+        auto plain = Pattern::compile(text);
+        ASSERT_TRUE(hinted && plain) << text;
+        PatternInspector::dropHints(*plain);
+        for (const auto& subject : subjects) {
+          ASSERT_EQ(Observe(*hinted, subject), Observe(*plain, subject))
+              << "pattern " << text << " subject \"" << subject << "\"";
+          ++compared;
+        }
+      }
+  EXPECT_EQ(compared, 4 * 8 * 8 * 121);
 }
 
 TEST(MatchHints, KitLineLiteralsOutOfOrderAreNoMatch) {

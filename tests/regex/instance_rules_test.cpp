@@ -76,6 +76,15 @@ TEST(WideRules, Table) {
       // towlower in the default locale folds ASCII letters only.
       {L"\u0100", UPattern::IgnoreCase, L"\u0101", false},
       {L"a\u0100", UPattern::IgnoreCase, L"A\u0100", true},
+      // A range too large to fold member by member keeps the members folded beside it.
+      {L"[\\x0100\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\u0100", true},
+      {L"[\\x0100\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\U0010FFFF", true},
+      {L"[\\x0100\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\uFFFF", false},
+      {L"[a\\x0100-\\x0102\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\u0101", true},
+      {L"[a\\x0100-\\x0102\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"A", true},
+      {L"[\U00010000-\U0010FFFF\\x0100]", UPattern::IgnoreCase, L"\u0100", true},
+      {L"[\\x0100\\x0300\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\u0300", true},
+      {L"[\\x0100\\x0300\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\u0200", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Bytes(std::wstring(c.pattern)));

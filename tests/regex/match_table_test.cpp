@@ -112,6 +112,21 @@ const MatchCase kCases[] = {
     {"BackReferenceThenLetter", "(a)\\1b", 0, "aab", Whole, true, {{0, 3}, {0, 1}}},
     {"BackReferenceToAbsentGroup", "(a)?b\\1", 0, "b", Find, true, {{0, 1}, N}},
     {"BackReferenceInsideOwnGroup", "(a\\1)", 0, "a", Whole, true, {{0, 1}, {0, 1}}},
+    // A repeated back-reference repeats whatever its group holds in the attempt at hand.
+    {"RepeatedBackReferenceFollowsItsGroup",
+     "(.).?\\1*X",
+     0,
+     "babaX",
+     Find,
+     true,
+     {{1, 5}, {1, 2}}},
+    {"RepeatedBackReferenceOfALongerGroup",
+     "(.|..)-*\\1*",
+     0,
+     "a-a-",
+     Whole,
+     true,
+     {{0, 4}, {0, 2}}},
     // A reference to a group that does not exist matches the empty string.
     {"BackReferenceTwoDigitsMissingGroup", "(a)\\10", 0, "a", Whole, true, {{0, 1}, {0, 1}}},
     {"BackReferenceElevenMissingGroup", "(a)\\11", 0, "a", Whole, true, {{0, 1}, {0, 1}}},
@@ -263,6 +278,66 @@ TEST_P(MatchTable, NarrowAndWide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every successive search over a subject, as findNext, collectMatches, findAll, replaceAll and
+// findOccurrence walk it to the end.
+struct SearchCase {
+  const char* name;
+  const char* pattern;
+  const char* subject;
+  std::vector<Span> found;
+};
+
+const SearchCase kSearches[] = {
+    {"EmptyMatchesAroundARun", "a*", "baaac", {{0, 0}, {1, 4}, {4, 4}}},
+    {"LookBehindAfterARunToTheEnd", "a*(?<!a)", "aa", {{0, 0}}},
+    {"LookBehindAfterALaterRunToTheEnd", "b*(?<!b)", "abbb", {{0, 0}, {1, 1}}},
+    {"LookBehindAfterAPlusRunToTheEnd", "a+(?<!a)", "aaa", {}},
+    {"LookBehindAfterARunOfAClass", "[ab]*(?<!a)", "baa", {{0, 1}, {1, 1}}},
+    {"RepeatedBackReference", "(.).?\\1*X", "babaXaaX", {{1, 5}, {5, 8}}},
+};
+
+template <class C>
+void CheckSearches(const SearchCase& c) {
+  SCOPED_TRACE(std::string(InstanceName<C>()) + " instance, pattern " + c.pattern);
+  using S = std::basic_string<C>;
+  std::unique_ptr<BasicPattern<C>> p = MustCompile<C>(c.pattern);
+  if (!p) return;
+  const S subject = Str<C>(c.subject);
+  std::vector<Span> found;
+  std::vector<S> texts;
+  S replaced;
+  int last = 0;
+  std::unique_ptr<BasicMatcher<C>> m = p->newMatcher(subject);
+  while (found.size() <= subject.size() && m->findNext()) {
+    int s = m->groupStart(0), e = m->groupEnd(0);
+    found.push_back({s, e});
+    ASSERT_TRUE(s >= last && s <= e && e <= static_cast<int>(subject.size())) << s << ".." << e;
+    texts.push_back(subject.substr(s, e - s));
+    replaced += subject.substr(last, s - last) + Str<C>("<") + texts.back() + Str<C>(">");
+    last = e;
+  }
+  replaced += subject.substr(last);
+  EXPECT_EQ(found, c.found);
+  EXPECT_EQ(m->collectMatches(), texts);
+  EXPECT_EQ(p->findAll(subject), texts);
+  EXPECT_EQ(BasicPattern<C>::findAll(Str<C>(c.pattern), subject, 0), texts);
+  EXPECT_EQ(p->replaceAll(subject, Str<C>("<\\0>")), replaced);
+  for (size_t n = 0; n <= found.size(); ++n) {
+    auto occ = BasicPattern<C>::findOccurrence(Str<C>(c.pattern), subject, static_cast<int>(n), 0);
+    EXPECT_EQ(occ.start, n < found.size() ? found[n].first : -1) << "occurrence " << n;
+  }
+}
+
+class SearchTable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchTable, NarrowAndWide) {
+  CheckSearches<char>(GetParam());
+  CheckSearches<wchar_t>(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchTable, ::testing::ValuesIn(kSearches),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where zero-width assertions hold: every position p at which \A.{p} followed by the assertion
