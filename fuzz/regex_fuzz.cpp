@@ -1,11 +1,17 @@
 // Compiles arbitrary patterns in both instances of the regular-expression engine and runs them
 // over arbitrary subjects. Besides the sanitizers' findings it traps on broken invariants: group
-// positions outside the subject, a search that does not move on, replacing every match by itself
-// not giving the subject back, the two instances disagreeing on plain ASCII input, a pattern
-// answering differently without its match hints.
+// positions outside the subject, a search that does not move on, the search operations
+// disagreeing with the matcher's own walk, replacing every match by itself not giving the
+// subject back, the two instances disagreeing on plain ASCII input, a pattern answering
+// differently without its match hints, and IgnoreCase changing an answer on a subject without
+// letters.
 //
 // Input, as text: line 1 the compile flags in decimal, line 2 the pattern, line 3 a replacement
 // template, the rest the subject (which may hold line ends). Missing parts are empty.
+//
+// Speed decides what the fuzzer reaches, so the budgets are small, patterns and subjects are
+// capped, and the forms that only repeat a checked path (compiling again from the text, the
+// cache, split, the printout) run on one input in four.
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +35,10 @@ struct PatternInspector {
 
 namespace {
 
+// Long enough for every construct and for runs that cross the engine's fast paths; a longer
+// subject only makes a hostile pattern slower.
+constexpr size_t kMaxPattern = 300, kMaxSubject = 1200;
+
 struct Input {
   unsigned long flags = 0;
   std::string pattern, templ, subject;
@@ -48,9 +58,9 @@ Input Parse(const uint8_t* data, size_t size) {
   for (char c : flagText)
     if (c >= '0' && c <= '9') in.flags = (in.flags * 10 + (c - '0')) & 0xFFFF;
   in.flags &= 31;
-  in.pattern = line();
-  in.templ = line();
-  in.subject = all.substr(pos);
+  in.pattern = line().substr(0, kMaxPattern);
+  in.templ = line().substr(0, kMaxPattern);
+  in.subject = all.substr(pos, kMaxSubject);
   return in;
 }
 
@@ -85,11 +95,27 @@ struct Found {
   bool operator==(const Found& o) const { return start == o.start && end == o.end; }
 };
 
+// What a caller can see of one matcher: the whole match and every search, each with its
+// groups; gaveUp when a budget ran out (hints save steps, so only answers are compared).
+struct Seen {
+  std::vector<int> positions;
+  bool gaveUp = false;
+  bool operator==(const Seen& o) const { return positions == o.positions; }
+};
+
 struct Outcome {
   bool compiled = false;
   bool whole = false;
   std::vector<Found> found;
+  Seen seen;
 };
+
+template <class C>
+void Record(const BasicMatcher<C>& m, Seen& seen) {
+  for (int g = 0; g < static_cast<int>(m.groupTexts(true).size()); ++g)
+    seen.positions.insert(seen.positions.end(), {m.groupStart(g), m.groupEnd(g)});
+  seen.gaveUp |= m.budgetExhausted();
+}
 
 template <class C>
 void CheckGroups(const BasicMatcher<C>& m, int len) {
@@ -105,29 +131,32 @@ void CheckGroups(const BasicMatcher<C>& m, int len) {
 }
 
 template <class C>
-Outcome Exercise(const std::basic_string<C>& pattern, unsigned long flags,
-                 const std::basic_string<C>& templ, const std::basic_string<C>& subject, int n) {
+Outcome Exercise(BasicPattern<C>* p, const std::basic_string<C>& pattern, unsigned long flags,
+                 const std::basic_string<C>& templ, const std::basic_string<C>& subject, int n,
+                 bool deep) {
   using P = BasicPattern<C>;
   using S = std::basic_string<C>;
   Outcome out;
-  std::unique_ptr<P> p = P::compile(pattern, flags);
   if (!p) {
-    FUZZ_CHECK(!P::matches(pattern, subject, flags));
-    FUZZ_CHECK(P::findAll(pattern, subject, flags).empty());
-    FUZZ_CHECK(P::replaceAll(pattern, subject, templ, flags).empty());
-    FUZZ_CHECK(P::findOccurrence(pattern, subject, n, flags).start == -1);
+    if (deep) {
+      FUZZ_CHECK(!P::matches(pattern, subject, flags));
+      FUZZ_CHECK(P::findAll(pattern, subject, flags).empty());
+      FUZZ_CHECK(P::findOccurrence(pattern, subject, n, flags).start == -1);
+    }
     return out;
   }
+  P& pat = *p;
   out.compiled = true;
   const int len = static_cast<int>(subject.size());
 
-  std::unique_ptr<BasicMatcher<C>> m = p->newMatcher(subject);
+  std::unique_ptr<BasicMatcher<C>> m = pat.newMatcher(subject);
   out.whole = m->matchWhole();
   FUZZ_CHECK(m->modeFlags() == 1);
   if (out.whole) FUZZ_CHECK(m->groupStart(0) == 0 && m->groupEnd(0) == len);
   CheckGroups(*m, len);
+  out.seen.positions.push_back(out.whole);
+  Record(*m, out.seen);
   if (out.whole) (void)m->expandTemplate(templ);
-  FUZZ_CHECK(p->matches(subject) == out.whole);
 
   std::vector<S> texts;
   int searchFrom = 0;
@@ -136,71 +165,89 @@ Outcome Exercise(const std::basic_string<C>& pattern, unsigned long flags,
     int s = m->groupStart(0), e = m->groupEnd(0);
     FUZZ_CHECK(s >= searchFrom && s <= e && e <= len);
     CheckGroups(*m, len);
+    Record(*m, out.seen);
     (void)m->expandTemplate(templ);
     out.found.push_back({s, e});
     texts.push_back(m->groupText(0));
     searchFrom = e > s ? e : e + 1;
   }
-  FUZZ_CHECK(p->findAll(subject) == texts);
-  FUZZ_CHECK(m->collectMatches() == texts);
-
-  // Every match replaced by itself leaves the subject as it was.
+  out.seen.gaveUp |= m->budgetExhausted();
+  // The operations built on the search walk the input the same way, to its end. Each
+  // operation has a budget of its own, so after a walk that gave up they would give up at the
+  // same places again: only the sample repeats them then.
+  if (out.seen.gaveUp && !deep) return out;
+  FUZZ_CHECK(pat.matches(subject) == out.whole);
+  FUZZ_CHECK(pat.findAll(subject) == texts);
   const C whole[] = {C('\\'), C('0'), C(0)};
-  FUZZ_CHECK(p->replaceAll(subject, S(whole)) == subject);
-  (void)p->replaceAll(subject, templ);
-  (void)p->split(subject, false, 0);
-  (void)p->split(subject, true, n % 4);
+  FUZZ_CHECK(pat.replaceAll(subject, S(whole)) == subject);
+  (void)pat.replaceAll(subject, templ);
 
-  m->assignInput(templ);
-  (void)m->findFirst();
-  CheckGroups(*m, static_cast<int>(templ.size()));
-  m->rewind();
-  (void)m->findNext();
-
-  P* cached = P::compileCached(pattern, flags);
-  FUZZ_CHECK(cached != nullptr && cached == P::compileCached(pattern, 0));
-  P::clearCache();
-
-  FUZZ_CHECK(P::matches(pattern, subject, flags) == out.whole);
-  FUZZ_CHECK(P::findAll(pattern, subject, flags) == texts);
-  typename P::Occurrence occ = P::findOccurrence(pattern, subject, n, flags);
-  if (n < static_cast<int>(out.found.size()) && n >= 0)
-    FUZZ_CHECK(occ.start == out.found[n].start);
-  else
-    FUZZ_CHECK(occ.start == -1 && occ.matchText.empty());
-  (void)P::split(pattern, subject, n & 1, n % 3, flags);
+  if (deep) {
+    FUZZ_CHECK(m->collectMatches() == texts);
+    FUZZ_CHECK(P::matches(pattern, subject, flags) == out.whole);
+    FUZZ_CHECK(P::findAll(pattern, subject, flags) == texts);
+    typename P::Occurrence occ = P::findOccurrence(pattern, subject, n, flags);
+    if (n < static_cast<int>(out.found.size()) && n >= 0)
+      FUZZ_CHECK(occ.start == out.found[n].start);
+    else
+      FUZZ_CHECK(occ.start == -1 && occ.matchText.empty());
+    (void)pat.split(subject, false, 0);
+    (void)pat.split(subject, true, n % 4);
+    (void)P::split(pattern, subject, n & 1, n % 3, flags);
+    m->assignInput(templ);
+    (void)m->findFirst();
+    CheckGroups(*m, static_cast<int>(templ.size()));
+    m->rewind();
+    (void)m->findNext();
+    P* cached = P::compileCached(pattern, flags);
+    FUZZ_CHECK(cached != nullptr && cached == P::compileCached(pattern, 0));
+    P::clearCache();
+  }
   return out;
 }
 
-// Everything a caller can see of one matcher: the whole match and every search, each with
-// its groups. gaveUp is set when a budget ran out (hints save steps, so only answers count).
+// Everything a caller can see of a pattern over a subject, as Exercise records it.
 template <class C>
-std::vector<int> Observe(BasicPattern<C>& p, const std::basic_string<C>& subject, bool& gaveUp) {
-  std::vector<int> seen;
+Seen Observe(const BasicPattern<C>& p, const std::basic_string<C>& subject) {
+  Seen seen;
   std::unique_ptr<BasicMatcher<C>> m = p.newMatcher(subject);
-  auto groups = [&] {
-    for (int g = 0; g < static_cast<int>(m->groupTexts(true).size()); ++g)
-      seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
-  };
-  seen.push_back(m->matchWhole());
-  gaveUp |= m->budgetExhausted();
-  groups();
+  seen.positions.push_back(m->matchWhole());
+  Record(*m, seen);
   for (int rounds = 0; rounds <= static_cast<int>(subject.size()) && m->findNext(); ++rounds)
-    groups();
-  gaveUp |= m->budgetExhausted();
+    Record(*m, seen);
+  seen.gaveUp |= m->budgetExhausted();
   return seen;
 }
 
+// The same pattern without its match hints answers the same.
 template <class C>
-void CheckHintsChangeNothing(const std::basic_string<C>& pattern, unsigned long flags,
-                             const std::basic_string<C>& subject) {
-  std::unique_ptr<BasicPattern<C>> hinted = BasicPattern<C>::compile(pattern, flags);
+void CheckHintsChangeNothing(const Outcome& hinted, const std::basic_string<C>& pattern,
+                             unsigned long flags, const std::basic_string<C>& subject) {
+  if (hinted.seen.gaveUp) return;
   std::unique_ptr<BasicPattern<C>> plain = BasicPattern<C>::compile(pattern, flags);
-  if (!hinted || !plain) return;
+  FUZZ_CHECK(plain != nullptr);
   PatternInspector::dropHints(*plain);
-  bool gaveUp = false;
-  std::vector<int> a = Observe(*hinted, subject, gaveUp), b = Observe(*plain, subject, gaveUp);
-  FUZZ_CHECK(gaveUp || a == b);
+  Seen other = Observe(*plain, subject);
+  FUZZ_CHECK(other.gaveUp || hinted.seen == other);
+}
+
+// Case folding touches the ASCII letters only, so on a subject without them the pattern
+// answers the same with and without IgnoreCase.
+template <class C>
+void CheckFoldingChangesNothing(const Outcome& outcome, const std::basic_string<C>& pattern,
+                                unsigned long flags, const std::basic_string<C>& subject) {
+  if (outcome.seen.gaveUp) return;
+  std::unique_ptr<BasicPattern<C>> other =
+      BasicPattern<C>::compile(pattern, flags ^ BasicPattern<C>::IgnoreCase);
+  if (!other) return;
+  Seen seen = Observe(*other, subject);
+  FUZZ_CHECK(seen.gaveUp || outcome.seen == seen);
+}
+
+bool HasLetter(const std::string& s) {
+  for (unsigned char c : s)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return false;
 }
 
 bool PlainAscii(const std::string& s) {
@@ -214,10 +261,11 @@ bool PlainAscii(const std::string& s) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The structure printout goes to standard output; keep it out of the fuzzer's log.
   (void)std::freopen("/dev/null", "w", stdout);
-  // The default step budget costs seconds per exhausted operation under the sanitizers, and a
-  // catastrophic input runs dozens of operations; a smaller one keeps the fuzzer fast and
-  // reaches the budget's exits more often. Every invariant holds for any budget.
-  matchBudget().steps = 200000;
+  // The default budgets cost seconds per exhausted operation under the sanitizers, and a
+  // catastrophic input runs a dozen operations; small ones keep the fuzzer fast and reach the
+  // budgets' exits more often. Every invariant holds for any budget.
+  matchBudget().steps = 10000;
+  matchBudget().stackBytes = 256 * 1024;
   Pattern::defineNamedPattern("num", "\\d+");
   Pattern::defineNamedPattern("word", "(\\w+)");
   Pattern::defineNamedPattern("ci", "ab", Pattern::IgnoreCase);
@@ -230,32 +278,43 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in = Parse(data, size);
   const int n = static_cast<int>(in.subject.size() % 5) - 1;
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const bool deep = hash % 4 == 0;
 
-  Outcome narrow = Exercise<char>(in.pattern, in.flags, in.templ, in.subject, n);
-  Outcome wide =
-      Exercise<wchar_t>(Widen(in.pattern), in.flags, Widen(in.templ), Widen(in.subject), n);
-  CheckHintsChangeNothing(in.pattern, in.flags, in.subject);
-  CheckHintsChangeNothing(Widen(in.pattern), in.flags, Widen(in.subject));
+  std::unique_ptr<Pattern> narrowPattern = Pattern::compile(in.pattern, in.flags);
+  Outcome narrow =
+      Exercise<char>(narrowPattern.get(), in.pattern, in.flags, in.templ, in.subject, n, deep);
+  const std::wstring widePatternText = Widen(in.pattern), wideSubject = Widen(in.subject);
+  std::unique_ptr<UPattern> widePattern = UPattern::compile(widePatternText, in.flags);
+  Outcome wide = Exercise<wchar_t>(widePattern.get(), widePatternText, in.flags, Widen(in.templ),
+                                   wideSubject, n, deep);
+  if (narrow.compiled) CheckHintsChangeNothing(narrow, in.pattern, in.flags, in.subject);
+  if (wide.compiled) CheckHintsChangeNothing(wide, widePatternText, in.flags, wideSubject);
+  if (!HasLetter(in.subject)) {
+    if (narrow.compiled) CheckFoldingChangesNothing(narrow, in.pattern, in.flags, in.subject);
+    if (wide.compiled) CheckFoldingChangesNothing(wide, widePatternText, in.flags, wideSubject);
+  }
 
   // On ASCII the instances differ only in \x (four digits in the wide one) and in ranges whose
-  // first character is above the last; short subjects keep both well inside the budgets.
-  if (PlainAscii(in.pattern) && PlainAscii(in.subject) && in.subject.size() <= 200 &&
-      in.pattern.find("\\x") == std::string::npos && in.pattern.find('-') == std::string::npos) {
+  // first character is above the last.
+  if (PlainAscii(in.pattern) && PlainAscii(in.subject) && !narrow.seen.gaveUp &&
+      !wide.seen.gaveUp && in.pattern.find("\\x") == std::string::npos &&
+      in.pattern.find('-') == std::string::npos) {
     FUZZ_CHECK(narrow.compiled == wide.compiled);
     FUZZ_CHECK(narrow.whole == wide.whole);
     FUZZ_CHECK(narrow.found == wide.found);
   }
 
-  if (narrow.compiled) {
-    std::unique_ptr<Pattern> p = Pattern::compile(in.pattern, in.flags);
+  if (deep) {
     size_t bars = 0;
     for (char c : in.pattern) bars += c == '|';
     // Each alternation prints the rest of the pattern twice, so many of them print for ever.
-    if (bars <= 6 && in.pattern.size() <= 256) p->dump();
+    if (narrowPattern && bars <= 6 && in.pattern.size() <= 256) narrowPattern->dump();
+    std::bitset<256> members;
+    for (unsigned char c : in.subject) members.set(c);
+    (void)Pattern::classText(members, in.flags & 1, in.flags & 2);
+    if (!in.subject.empty()) (void)Pattern::charText(static_cast<unsigned char>(in.subject[0]));
   }
-  std::bitset<256> members;
-  for (unsigned char c : in.subject) members.set(c);
-  (void)Pattern::classText(members, in.flags & 1, in.flags & 2);
-  if (!in.subject.empty()) (void)Pattern::charText(static_cast<unsigned char>(in.subject[0]));
   return 0;
 }

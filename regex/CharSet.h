@@ -75,33 +75,27 @@ class CharSet {
     CharSet out;
     for (std::uint32_t u = 0; u < 256; ++u)
       if (low_[u]) out.add(Traits::foldCode(u));
-    std::vector<std::uint32_t> codes;
-    long budget = 1 << 20;  // giant wide ranges are kept as they are
+    if (high_.empty()) return out;
+    // Codes above 255 fold to themselves but for a few exceptions, so each range is kept
+    // whole apart from its exceptions, which go where they fold to.
+    const std::vector<std::uint32_t>& exceptions = Traits::highFolds();
+    std::vector<Range> folds;
     for (const Range& r : high_) {
-      if (static_cast<long>(r.second - r.first) >= budget) {
-        out.high_.push_back(r);
-        continue;
-      }
-      budget -= static_cast<long>(r.second - r.first) + 1;
-      for (std::uint32_t u = r.first;; ++u) {
-        std::uint32_t f = Traits::foldCode(u);
+      std::uint64_t same = r.first;  // start of the part not yet copied
+      for (auto it = std::lower_bound(exceptions.begin(), exceptions.end(), r.first);
+           it != exceptions.end() && *it <= r.second; ++it) {
+        std::uint32_t u = *it, f = Traits::foldCode(u);
+        if (same < u) out.high_.push_back({static_cast<std::uint32_t>(same), u - 1});
+        same = std::uint64_t{u} + 1;
         if (f < 256)
           out.low_.set(f);
         else
-          codes.push_back(f);
-        if (u == r.second) break;
+          folds.push_back({f, f});
       }
+      if (same <= r.second) out.high_.push_back({static_cast<std::uint32_t>(same), r.second});
     }
-    // The giant ranges kept above may lie anywhere among the folded codes: normalize sorts
-    // and merges them all.
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    for (std::size_t i = 0; i < codes.size();) {
-      std::size_t j = i;
-      while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
-      out.high_.push_back({codes[i], codes[j]});
-      i = j + 1;
-    }
+    // The folded codes lie anywhere among the kept ranges: normalize sorts and merges.
+    out.high_.insert(out.high_.end(), folds.begin(), folds.end());
     out.normalize();
     return out;
   }

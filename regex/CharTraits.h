@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,6 +21,10 @@ struct RegexTraits<char> {
   // tolower in the default locale, which the program never changes: only A-Z fold.
   static char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
   static std::uint32_t foldCode(std::uint32_t u) { return u >= 'A' && u <= 'Z' ? u + 32 : u; }
+  static const std::vector<std::uint32_t>& highFolds() {
+    static const std::vector<std::uint32_t> none;
+    return none;
+  }
   static int findLast(const char* in, int lo, int hi, char c) {
     // Greatest p in [lo, hi] with in[p] == c, or -1.
     if (hi < lo) return -1;
@@ -44,6 +49,9 @@ struct RegexTraits<wchar_t> {
   static std::uint32_t foldCode(std::uint32_t u) {
     return static_cast<std::uint32_t>(std::towlower(static_cast<wint_t>(u)));
   }
+  // The codes above 255 that foldCode changes in the current locale, ascending (none in the
+  // default locale). Found once per locale, so folding a class costs its exceptions only.
+  static const std::vector<std::uint32_t>& highFolds();
   static int findLast(const wchar_t* in, int lo, int hi, wchar_t c) {
     int p = hi;
 #if defined(__SSE2__)

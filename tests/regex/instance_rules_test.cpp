@@ -1,5 +1,7 @@
 // Rules in which the narrow and the wide instance differ: ranges that wrap, \x with four digits,
 // complements over 0..255, characters above 255.
+#include <clocale>
+#include <cwctype>
 #include <string>
 
 #include "tests/regex/RegexTestSupport.h"
@@ -90,6 +92,30 @@ TEST(WideRules, Table) {
     SCOPED_TRACE(Bytes(std::wstring(c.pattern)));
     Expect(c);
   }
+}
+
+// The program keeps the default locale; a caller in a locale that folds more letters gets
+// each class folded by that locale's rules, huge ranges included.
+TEST(WideRules, ClassesFoldByTheLocaleInUse) {
+  std::string before = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8") || std::towlower(0x130) != L'i') {
+    std::setlocale(LC_CTYPE, before.c_str());
+    GTEST_SKIP() << "no C.UTF-8 locale that folds U+0130";
+  }
+  const Case<wchar_t> cases[] = {
+      {L"[\\x0130-\U0010FFFF]", UPattern::IgnoreCase, L"\u0130", true},
+      {L"[\\x0130-\U0010FFFF]", UPattern::IgnoreCase, L"I", true},
+      {L"[\\x0130-\U0010FFFF]", UPattern::IgnoreCase, L"\u0141", true},
+      {L"[\\x0130-\U0010FFFF]", UPattern::IgnoreCase, L"\u0101", false},
+      {L"[\\x0100\U00010000-\U0010FFFF]", UPattern::IgnoreCase, L"\u0101", true},
+      {L"[\\x0100-\\x0101]", UPattern::IgnoreCase, L"\u0102", false},
+      {L"[\\x0130-\U0010FFFF]", 0, L"I", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Bytes(std::wstring(c.pattern)) + " " + std::to_string(c.subject[0]));
+    Expect(c);
+  }
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(WideRules, PositionsCountWideCharacters) {
