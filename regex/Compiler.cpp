@@ -64,7 +64,10 @@ bool BasicCompiler<CharT>::build() {
     return true;
   }
   Chain top;
-  if (!parseSequence(Seq::Top, false, 0, top) || ps_.error) return false;
+  if (!parseSequence(Seq::Top, false, 0, top) || ps_.error) {
+    ps_.reportOmitted();
+    return false;
+  }
   Node* first = top.first;
   if (!first->isStartOfInput()) {
     Node* start = make<BasicNFAStartNode<CharT>>();

@@ -14,6 +14,7 @@ struct ParseState {
   unsigned long flags = 0;
   int pos = 0;  // index of the next character to read
   bool error = false;
+  int reports = 0;  // syntax errors found so far, shown or not
 
   bool atEnd() const { return pos >= static_cast<int>(text.size()); }
   int size() const { return static_cast<int>(text.size()); }
@@ -21,8 +22,12 @@ struct ParseState {
   CharT take() { return text[static_cast<std::size_t>(pos++)]; }
 
   // Writes the pattern, a caret under the character just read and the message to the
-  // standard error stream, and marks the compile as failed.
+  // standard error stream, and marks the compile as failed. Only the first kShownReports of
+  // one compile are written: a deeply nested pattern finds one error per level.
   void report();
+  // After a failed compile: one line with the number of reports not written, if any.
+  void reportOmitted() const;
+  static constexpr int kShownReports = 8;
 };
 
 // What an escape sequence stands for: one character or a set.

@@ -157,6 +157,39 @@ TEST(SyntaxErrorReport, InstancesShareTheStream) {
             "before\n" + Report("a)", 1, true) + Report("b)", 1, true) + Report("c)", 1, true));
 }
 
+// One compile writes at most eight reports and then one line that counts the rest.
+TEST(SyntaxErrorReport, EightReportsAndACount) {
+  const struct {
+    std::string pattern;
+    int more;
+  } cases[] = {{"(((((((ab", 0}, {"((((((((ab", 1}, {"(((((((((ab", 2}};
+  for (const auto& c : cases) {
+    std::string expected;
+    for (int i = 0; i < 8; ++i)
+      expected += Report(c.pattern, static_cast<int>(c.pattern.size()) - 1, false);
+    if (c.more > 0)
+      expected +=
+          "Syntax Error reports not shown for this pattern: " + std::to_string(c.more) + "\n";
+    EXPECT_EQ(CompileFailing<char>(c.pattern), expected) << "narrow " << c.pattern;
+    EXPECT_EQ(CompileFailing<wchar_t>(c.pattern), expected) << "wide " << c.pattern;
+  }
+}
+
+// A hostile pattern nested a hundred thousand levels deep writes no more than that either.
+TEST(SyntaxErrorReport, DeepNestingWritesABoundedReport) {
+  for (char open : {'(', '['}) {
+    const std::string pattern = std::string(100000, open) + "a";
+    for (const std::string& err :
+         {CompileFailing<char>(pattern), CompileFailing<wchar_t>(pattern)}) {
+      size_t line = err.rfind("Syntax Error reports not shown for this pattern: ");
+      ASSERT_NE(line, std::string::npos) << open;
+      EXPECT_EQ(CountReports(err.substr(0, line), pattern), 8) << open;
+      EXPECT_LT(err.size(), 8 * (2 * pattern.size() + 64) + 100) << open;
+      EXPECT_GT(std::stoi(err.substr(line + 50)), 0) << open;
+    }
+  }
+}
+
 // A syntax error leaves nothing that changes later compiles.
 TEST(SyntaxErrorReport, NextCompileIsClean) {
   (void)CompileFailing<char>("(a");
