@@ -176,13 +176,13 @@ Outcome Exercise(BasicPattern<C>* p, const std::basic_string<C>& pattern, unsign
   // operation has a budget of its own, so after a walk that gave up they would give up at the
   // same places again: only the sample repeats them then.
   if (out.seen.gaveUp && !deep) return out;
-  FUZZ_CHECK(pat.matches(subject) == out.whole);
-  FUZZ_CHECK(pat.findAll(subject) == texts);
   const C whole[] = {C('\\'), C('0'), C(0)};
   FUZZ_CHECK(pat.replaceAll(subject, S(whole)) == subject);
-  (void)pat.replaceAll(subject, templ);
 
   if (deep) {
+    FUZZ_CHECK(pat.matches(subject) == out.whole);
+    FUZZ_CHECK(pat.findAll(subject) == texts);
+    (void)pat.replaceAll(subject, templ);
     FUZZ_CHECK(m->collectMatches() == texts);
     FUZZ_CHECK(P::matches(pattern, subject, flags) == out.whole);
     FUZZ_CHECK(P::findAll(pattern, subject, flags) == texts);
