@@ -32,8 +32,8 @@ std::string Narrow(const std::basic_string<C>& s) {
   return std::string(s.begin(), s.end());
 }
 
-// Runs one of the two instances the way the vendor components do: a matcher per line,
-// matchWhole, then the groups without group 0.
+// Runs one of the two instances the way the vendor components do: a matcher per line over
+// the caller's line (no copy), matchWhole, then the groups without group 0.
 template <class C>
 class OwnRunner : public Runner {
  public:
@@ -59,7 +59,7 @@ class OwnRunner : public Runner {
     }
     out.resize(patterns_.size());
     for (size_t k = 0; k < patterns_.size(); ++k) {
-      std::unique_ptr<BasicMatcher<C>> m = patterns_[k]->newMatcher(subjects_[index]);
+      std::unique_ptr<BasicMatcher<C>> m = patterns_[k]->newMatcherOn(subjects_[index]);
       if (w_.count) {
         long n = 0;
         while (m->findNext()) ++n;

@@ -11,8 +11,21 @@ template <class CharT>
 BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject)
     : pattern_(pattern), input_(subject) {
   state_.init(pattern->groupCount_, pattern->ncGroupCount_, pattern->memoSlots_);
-  state_.input = input_.data();
-  state_.len = static_cast<int>(input_.size());
+  useInput(input_);
+}
+
+template <class CharT>
+BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const String* subject)
+    : pattern_(pattern) {
+  state_.init(pattern->groupCount_, pattern->ncGroupCount_, pattern->memoSlots_);
+  useInput(*subject);
+}
+
+template <class CharT>
+void BasicMatcher<CharT>::useInput(const String& subject) {
+  subject_ = &subject;
+  state_.input = subject.data();
+  state_.len = static_cast<int>(subject.size());
 }
 
 template <class CharT>
@@ -100,7 +113,7 @@ auto BasicMatcher<CharT>::groupText(int index) const -> String {
   if (index < 0 || index >= state_.groupCount) return String();
   int s = state_.starts[index], e = state_.ends[index];
   if (s < 0 || e < s) return String();
-  return input_.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
+  return subject_->substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
 }
 
 template <class CharT>
@@ -165,14 +178,13 @@ void BasicMatcher<CharT>::rewind() {
 template <class CharT>
 void BasicMatcher<CharT>::assignInput(const String& subject) {
   input_ = subject;
-  state_.input = input_.data();
-  state_.len = static_cast<int>(input_.size());
+  useInput(input_);
   rewind();
 }
 
 template <class CharT>
 auto BasicMatcher<CharT>::inputText() const -> const String& {
-  return input_;
+  return *subject_;
 }
 
 template <class CharT>

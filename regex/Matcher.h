@@ -30,7 +30,8 @@ class BasicMatcher {
   // The template with \n replaced by group n's text, \c by c, a trailing backslash kept.
   String expandTemplate(const String& templ) const;
   void rewind();  // the next findNext searches from the start; groups cleared
-  void assignInput(const String& subject);  // a copy of subject becomes the input; rewinds
+  // A copy of subject becomes the input (also for a matcher made by newMatcherOn); rewinds.
+  void assignInput(const String& subject);
   const String& inputText() const;
   unsigned long modeFlags() const;  // kWholeInputMode from matchWhole to the next search, else 0
   // Every group unset, group 0 included, so a findNext that follows finds nothing until
@@ -52,7 +53,9 @@ class BasicMatcher {
   friend class BasicPattern<CharT>;
   friend struct PatternInspector;  // internal tests
 
-  BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject);
+  BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject);  // copies subject
+  BasicMatcher(const BasicPattern<CharT>* pattern, const String* subject);  // refers to it
+  void useInput(const String& subject);
   BasicMatcher(const BasicMatcher&) = delete;
   BasicMatcher& operator=(const BasicMatcher&) = delete;
   // One budgeted run of the pattern's graph from pos; a budget that runs out is no match
@@ -60,7 +63,8 @@ class BasicMatcher {
   int run(int pos);
 
   const BasicPattern<CharT>* pattern_;
-  String input_;
+  String input_;                     // the matcher's own copy, when it has one
+  const String* subject_ = nullptr;  // the input: input_ or the caller's string
   MatchState<CharT> state_;
   bool matched_ = false;
   bool exhausted_ = false;

@@ -39,6 +39,12 @@ auto BasicPattern<CharT>::newMatcher(const String& subject) const
 }
 
 template <class CharT>
+auto BasicPattern<CharT>::newMatcherOn(const String& subject) const
+    -> std::unique_ptr<BasicMatcher<CharT>> {
+  return std::unique_ptr<BasicMatcher<CharT>>(new BasicMatcher<CharT>(this, &subject));
+}
+
+template <class CharT>
 bool BasicPattern<CharT>::matches(const String& subject) {
   ownMatcher_->assignInput(subject);
   return ownMatcher_->matchWhole();

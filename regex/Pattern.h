@@ -82,6 +82,10 @@ class BasicPattern {
   // A matcher of its own over a copy of subject; it refers to this pattern, which must
   // outlive it.
   std::unique_ptr<BasicMatcher<CharT>> newMatcher(const String& subject) const;
+  // The same without the copy, for a subject that outlives the matcher and does not change
+  // while the matcher is in use (a line read by the caller). A temporary does not compile.
+  std::unique_ptr<BasicMatcher<CharT>> newMatcherOn(const String& subject) const;
+  std::unique_ptr<BasicMatcher<CharT>> newMatcherOn(String&& subject) const = delete;
 
   // The member forms below share the pattern's own matcher: they are not reentrant, and a
   // pattern is not for concurrent use.

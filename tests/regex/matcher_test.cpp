@@ -192,6 +192,29 @@ TYPED_TEST(MatcherTest, MatchersOfOnePatternAreIndependent) {
   EXPECT_EQ(first->inputText(), this->T("a12b345"));
 }
 
+// A matcher made by newMatcherOn reads the caller's string itself; assignInput gives it a copy
+// of its own. A temporary subject does not compile.
+TYPED_TEST(MatcherTest, MatcherOnTheCallersSubject) {
+  using P = BasicPattern<TypeParam>;
+  static_assert(!requires(const P& p) { p.newMatcherOn(std::basic_string<TypeParam>()); });
+  std::unique_ptr<P> p = MustCompile<TypeParam>("(\\d+)-(\\w+)");
+  ASSERT_TRUE(p);
+  const auto line = this->T("x 12-ab 3-c");
+  auto m = p->newMatcherOn(line);
+  EXPECT_EQ(&m->inputText(), &line);
+  EXPECT_EQ(this->Searches(*m), (Spans{{2, 7}, {8, 11}}));
+  ASSERT_TRUE(m->findFirst());
+  auto copy = p->newMatcher(line);
+  ASSERT_TRUE(copy->findFirst());
+  EXPECT_EQ(m->groupTexts(true), copy->groupTexts(true));
+  auto other = this->T("7-z");
+  m->assignInput(other);
+  other[0] = TypeParam('8');
+  EXPECT_NE(&m->inputText(), &other);
+  ASSERT_TRUE(m->matchWhole());
+  EXPECT_EQ(m->groupText(1), this->T("7"));
+}
+
 TYPED_TEST(MatcherTest, ClearGroupState) {
   auto m = this->Make("(a)", "a");
   ASSERT_TRUE(m);

@@ -17,7 +17,7 @@ std::vector<KitQueryLine> DecodeKitQuery(const std::string& output) {
   std::unique_ptr<Pattern> pattern = Pattern::compile(kKitQueryPattern, Pattern::DotAll);
   if (!pattern) return lines;
   for (const std::string& line : SplitLines(output)) {
-    std::unique_ptr<Matcher> matcher = pattern->newMatcher(line);
+    std::unique_ptr<Matcher> matcher = pattern->newMatcherOn(line);
     if (!matcher || !matcher->matchWhole()) continue;
     std::vector<std::string> groups = matcher->groupTexts(false);
     if (groups.size() < 7) continue;
