@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/Escapes.h"
 #include "regex/ParseState.h"
 #include "regex/Pattern.h"
 #include "regex/RepetitionNodes.h"

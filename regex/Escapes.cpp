@@ -1,8 +1,9 @@
 // Escape sequences and bracket classes: the character-level syntax read by the compiler.
+#include "regex/Escapes.h"
+
 #include <climits>
 #include <cstring>
 
-#include "regex/ParseState.h"
 #include "regex/Pattern.h"
 
 namespace {

@@ -1,10 +1,8 @@
 // The compiler's reading position in a pattern text, shared by the sequence parser and the
-// escape and bracket-class readers.
+// escape and bracket-class readers (Escapes.h), and its syntax-error report.
 #pragma once
 
 #include <string>
-
-#include "regex/CharSet.h"
 
 template <class CharT>
 struct ParseState {
@@ -29,24 +27,6 @@ struct ParseState {
   void reportOmitted() const;
   static constexpr int kShownReports = 8;
 };
-
-// What an escape sequence stands for: one character or a set.
-template <class CharT>
-struct EscapeResult {
-  bool isSet = false;
-  bool inverted = false;
-  bool quote = false;  // \Q: quoted text follows
-  CharT ch = 0;
-  CharSet<CharT> set;
-};
-
-// Reads the escape at pos (just after the backslash; the caller has checked it exists).
-template <class CharT>
-EscapeResult<CharT> readEscape(ParseState<CharT>& ps);
-
-// Reads a bracket class with pos just after "["; negation is already applied to the result.
-template <class CharT>
-CharSet<CharT> readBracketClass(ParseState<CharT>& ps, int depth = 0);
 
 template <>
 void ParseState<char>::report();

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "regex/CharTraits.h"
 #include "regex/ParseState.h"
 
 namespace {
