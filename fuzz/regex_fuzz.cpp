@@ -24,12 +24,13 @@
 #include "regex/MatchState.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 
 // Reaches the engine's internals: a pattern without its match hints.
 struct PatternInspector {
   template <class C>
   static void dropHints(BasicPattern<C>& p) {
-    p.clearMatchHints();
+    BasicPatternGraph<C>::of(p).clearMatchHints();
   }
 };
 

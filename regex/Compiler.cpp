@@ -24,9 +24,10 @@ bool isNameChar(CharT c) {
 }  // namespace
 
 template <class CharT>
-BasicCompiler<CharT>::BasicCompiler(BasicPattern<CharT>& pattern) : pattern_(pattern) {
-  ps_.text = pattern.text_;
-  ps_.flags = pattern.flags_;
+BasicCompiler<CharT>::BasicCompiler(BasicPattern<CharT>& pattern)
+    : pattern_(pattern), graph_(BasicPatternGraph<CharT>::of(pattern)) {
+  ps_.text = graph_.text;
+  ps_.flags = graph_.flags;
   stackLimit_ = stackLimitBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
 }
 
@@ -34,7 +35,7 @@ template <class CharT>
 template <class N, class... Args>
 N* BasicCompiler<CharT>::make(Args&&... args) {
   N* n = new N(std::forward<Args>(args)...);
-  pattern_.adopt(n);
+  graph_.adopt(n);
   return n;
 }
 
@@ -50,17 +51,17 @@ void BasicCompiler<CharT>::append(Chain& c, Node* n) {
 
 template <class CharT>
 bool BasicCompiler<CharT>::build() {
-  BasicPattern<CharT>& p = pattern_;
-  if (p.flags_ & BasicPattern<CharT>::LiteralText) {
+  BasicPatternGraph<CharT>& p = graph_;
+  if (p.flags & BasicPattern<CharT>::LiteralText) {
     Node* start = make<BasicNFAStartNode<CharT>>();
-    Node* quote = (p.flags_ & BasicPattern<CharT>::IgnoreCase)
-                      ? static_cast<Node*>(make<BasicNFACIQuoteNode<CharT>>(p.text_))
-                      : make<BasicNFAQuoteNode<CharT>>(p.text_);
+    Node* quote = (p.flags & BasicPattern<CharT>::IgnoreCase)
+                      ? static_cast<Node*>(make<BasicNFACIQuoteNode<CharT>>(p.text))
+                      : make<BasicNFAQuoteNode<CharT>>(p.text);
     start->next = quote;
     quote->next = make<BasicNFAEndNode<CharT>>();
-    p.head_ = start;
-    p.groupCount_ = 1;
-    p.ncGroupCount_ = 0;
+    p.head = start;
+    p.groupCount = 1;
+    p.ncGroupCount = 0;
     return true;
   }
   Chain top;
@@ -75,9 +76,9 @@ bool BasicCompiler<CharT>::build() {
     first = start;
   }
   top.last->next = make<BasicNFAEndNode<CharT>>();
-  p.head_ = first;
-  p.groupCount_ = groupCount_;
-  p.ncGroupCount_ = ncGroupCount_;
+  p.head = first;
+  p.groupCount = groupCount_;
+  p.ncGroupCount = ncGroupCount_;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "regex/Escapes.h"
 #include "regex/ParseState.h"
 #include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 #include "regex/RepetitionNodes.h"
 
 template <class CharT>
@@ -62,6 +63,7 @@ class BasicCompiler {
   Node* repeatAtom(Node* atom);
 
   BasicPattern<CharT>& pattern_;
+  BasicPatternGraph<CharT>& graph_;
   ParseState<CharT> ps_;
   int groupCount_ = 0;
   int ncGroupCount_ = 0;

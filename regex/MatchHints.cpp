@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 #include "regex/RepetitionNodes.h"
 
 namespace {
@@ -273,22 +273,22 @@ bool continuationStateFree(const BasicNFANode<CharT>* start,
 }  // namespace
 
 template <class CharT>
-void BasicPattern<CharT>::computeMatchHints() {
+void BasicPatternGraph<CharT>::computeMatchHints() {
   // Runs of character nodes: each run's text is stored once; every node of the run points
   // into it at its own offset.
   using CharNode = BasicNFACharNode<CharT>;
   // Nodes are registered in the order of the text, so a run is met at its first node; a run
   // met later in the middle would only be shorter, never wrong.
-  for (const auto& n : nodes_) {
+  for (const auto& n : nodes) {
     if (n->kind != NodeKind::Char || static_cast<CharNode*>(n.get())->runText || !n->next ||
         n->next->kind != NodeKind::Char)
       continue;
     String text;
     for (const BasicNFANode<CharT>* k = n.get();
-         k && k->kind == NodeKind::Char && text.size() < nodes_.size(); k = k->next)
+         k && k->kind == NodeKind::Char && text.size() < nodes.size(); k = k->next)
       text += static_cast<const CharNode*>(k)->ch;
-    literalRuns_.push_back(std::move(text));
-    const String& run = literalRuns_.back();
+    literalRuns.push_back(std::move(text));
+    const String& run = literalRuns.back();
     BasicNFANode<CharT>* first = n.get();
     BasicNFANode<CharT>* after = first;
     for (std::size_t i = 0; i < run.size(); ++i) after = after->next;
@@ -304,7 +304,7 @@ void BasicPattern<CharT>::computeMatchHints() {
   // it recorded even when the path through it fails, so a skipped attempt could be seen; such
   // patterns run without hints. In all others every node restores the group tables when the
   // rest of the match fails.
-  for (const auto& n : nodes_) {
+  for (const auto& n : nodes) {
     if (n->kind == NodeKind::LookAhead) return;
     if ((n->kind == NodeKind::GreedyQuantifier || n->kind == NodeKind::LazyQuantifier ||
          n->kind == NodeKind::PossessiveQuantifier) &&
@@ -313,13 +313,13 @@ void BasicPattern<CharT>::computeMatchHints() {
   }
   bool readsState = false;
   std::vector<const BasicNFANode<CharT>*> sorted;
-  for (const auto& n : nodes_) {
+  for (const auto& n : nodes) {
     sorted.push_back(n.get());
     readsState |= n->kind == NodeKind::Reference || n->kind == NodeKind::EndOfMatch ||
                   n->kind == NodeKind::GroupLoop;
   }
   std::sort(sorted.begin(), sorted.end());
-  for (const auto& n : nodes_) {
+  for (const auto& n : nodes) {
     switch (n->kind) {
       case NodeKind::GreedyQuantifier:
       case NodeKind::LazyQuantifier:
@@ -336,7 +336,7 @@ void BasicPattern<CharT>::computeMatchHints() {
         if (n->kind == NodeKind::GreedyQuantifier && q->inner->fixedWidth() &&
             q->inner->kind != NodeKind::Reference &&
             (!readsState || continuationStateFree<CharT>(q->next, sorted)))
-          q->memoSlot = memoSlots_++;
+          q->memoSlot = memoSlots++;
         break;
       }
       case NodeKind::Start: {
@@ -355,7 +355,7 @@ void BasicPattern<CharT>::computeMatchHints() {
         break;
     }
   }
-  for (const auto& n : nodes_) {
+  for (const auto& n : nodes) {
     if (n->kind != NodeKind::Start) continue;
     auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
     s->cleanRetry = true;
@@ -372,8 +372,8 @@ void BasicPattern<CharT>::computeMatchHints() {
 }
 
 template <class CharT>
-void BasicPattern<CharT>::clearMatchHints() {
-  for (const auto& n : nodes_) {
+void BasicPatternGraph<CharT>::clearMatchHints() {
+  for (const auto& n : nodes) {
     switch (n->kind) {
       case NodeKind::Start: {
         auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
@@ -403,7 +403,7 @@ void BasicPattern<CharT>::clearMatchHints() {
   }
 }
 
-template void BasicPattern<char>::computeMatchHints();
-template void BasicPattern<wchar_t>::computeMatchHints();
-template void BasicPattern<char>::clearMatchHints();
-template void BasicPattern<wchar_t>::clearMatchHints();
+template void BasicPatternGraph<char>::computeMatchHints();
+template void BasicPatternGraph<wchar_t>::computeMatchHints();
+template void BasicPatternGraph<char>::clearMatchHints();
+template void BasicPatternGraph<wchar_t>::clearMatchHints();

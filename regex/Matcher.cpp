@@ -6,18 +6,23 @@
 #include <utility>
 
 #include "regex/Nodes.h"
+#include "regex/PatternGraph.h"
 
 template <class CharT>
 BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject)
     : pattern_(pattern), input_(subject) {
-  state_.init(pattern->groupCount_, pattern->ncGroupCount_, pattern->memoSlots_);
+  const BasicPatternGraph<CharT>& g = BasicPatternGraph<CharT>::of(*pattern);
+  head_ = g.head;
+  state_.init(g.groupCount, g.ncGroupCount, g.memoSlots);
   useInput(input_);
 }
 
 template <class CharT>
 BasicMatcher<CharT>::BasicMatcher(const BasicPattern<CharT>* pattern, const String* subject)
     : pattern_(pattern) {
-  state_.init(pattern->groupCount_, pattern->ncGroupCount_, pattern->memoSlots_);
+  const BasicPatternGraph<CharT>& g = BasicPatternGraph<CharT>::of(*pattern);
+  head_ = g.head;
+  state_.init(g.groupCount, g.ncGroupCount, g.memoSlots);
   useInput(*subject);
 }
 
@@ -64,7 +69,7 @@ void BasicMatcher<CharT>::operator delete(void* p, std::size_t size) noexcept {
 template <class CharT>
 int BasicMatcher<CharT>::run(int pos) {
   state_.beginOperation();
-  int r = pattern_->head_->match(state_, pos);
+  int r = head_->match(state_, pos);
   exhausted_ = state_.aborted;
   if (state_.aborted) {
     clearGroupState();

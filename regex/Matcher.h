@@ -11,6 +11,9 @@
 #include "regex/Pattern.h"
 
 template <class CharT>
+class BasicNFANode;
+
+template <class CharT>
 class BasicMatcher {
  public:
   using String = std::basic_string<CharT>;
@@ -51,7 +54,6 @@ class BasicMatcher {
   // The per-match state below is the engine's own.
  private:
   friend class BasicPattern<CharT>;
-  friend struct PatternInspector;  // internal tests
 
   BasicMatcher(const BasicPattern<CharT>* pattern, const String& subject);  // copies subject
   BasicMatcher(const BasicPattern<CharT>* pattern, const String* subject);  // refers to it
@@ -63,8 +65,9 @@ class BasicMatcher {
   int run(int pos);
 
   const BasicPattern<CharT>* pattern_;
-  String input_;                     // the matcher's own copy, when it has one
-  const String* subject_ = nullptr;  // the input: input_ or the caller's string
+  const BasicNFANode<CharT>* head_ = nullptr;  // the pattern's first node
+  String input_;                               // the matcher's own copy, when it has one
+  const String* subject_ = nullptr;            // the input: input_ or the caller's string
   MatchState<CharT> state_;
   bool matched_ = false;
   bool exhausted_ = false;

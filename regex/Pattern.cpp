@@ -7,28 +7,25 @@
 #include "regex/Compiler.h"
 #include "regex/Matcher.h"
 #include "regex/Nodes.h"
+#include "regex/PatternGraph.h"
 
 template <class CharT>
-BasicPattern<CharT>::BasicPattern() = default;
+BasicPattern<CharT>::BasicPattern() : graph_(new BasicPatternGraph<CharT>()) {}
 
 template <class CharT>
 BasicPattern<CharT>::~BasicPattern() = default;
 
 template <class CharT>
-void BasicPattern<CharT>::adopt(BasicNFANode<CharT>* node) {
-  nodes_.emplace_back(node);
-}
-
-template <class CharT>
 auto BasicPattern<CharT>::compile(const String& text, unsigned long flags)
     -> std::unique_ptr<BasicPattern> {
   std::unique_ptr<BasicPattern> p(new BasicPattern());
-  p->text_ = text;
-  p->flags_ = flags;
+  BasicPatternGraph<CharT>& g = *p->graph_;
+  g.text = text;
+  g.flags = flags;
   BasicCompiler<CharT> compiler(*p);
   if (!compiler.build()) return nullptr;
-  p->computeMatchHints();
-  p->ownMatcher_.reset(new BasicMatcher<CharT>(p.get(), String()));
+  g.computeMatchHints();
+  g.ownMatcher.reset(new BasicMatcher<CharT>(p.get(), String()));
   return p;
 }
 
@@ -46,21 +43,21 @@ auto BasicPattern<CharT>::newMatcherOn(const String& subject) const
 
 template <class CharT>
 bool BasicPattern<CharT>::matches(const String& subject) {
-  ownMatcher_->assignInput(subject);
-  return ownMatcher_->matchWhole();
+  graph_->ownMatcher->assignInput(subject);
+  return graph_->ownMatcher->matchWhole();
 }
 
 template <class CharT>
 auto BasicPattern<CharT>::findAll(const String& subject) -> std::vector<String> {
-  ownMatcher_->assignInput(subject);
-  return ownMatcher_->collectMatches();
+  graph_->ownMatcher->assignInput(subject);
+  return graph_->ownMatcher->collectMatches();
 }
 
 template <class CharT>
 auto BasicPattern<CharT>::split(const String& subject, bool keepEmpty, int limit)
     -> std::vector<String> {
   if (limit == 0) limit = INT_MAX;
-  BasicMatcher<CharT>& m = *ownMatcher_;
+  BasicMatcher<CharT>& m = *graph_->ownMatcher;
   m.assignInput(subject);
   std::vector<String> out;
   int last = 0;
@@ -77,7 +74,7 @@ auto BasicPattern<CharT>::split(const String& subject, bool keepEmpty, int limit
 
 template <class CharT>
 auto BasicPattern<CharT>::replaceAll(const String& subject, const String& replacement) -> String {
-  BasicMatcher<CharT>& m = *ownMatcher_;
+  BasicMatcher<CharT>& m = *graph_->ownMatcher;
   m.assignInput(subject);
   String out;
   int last = 0;
@@ -93,3 +90,5 @@ auto BasicPattern<CharT>::replaceAll(const String& subject, const String& replac
 
 template class BasicPattern<char>;
 template class BasicPattern<wchar_t>;
+template struct BasicPatternGraph<char>;
+template struct BasicPatternGraph<wchar_t>;

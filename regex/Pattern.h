@@ -22,11 +22,14 @@
 //   auto p = Pattern::compile("HBA=(.+), Firmware=(\\S+)", Pattern::DotAll);
 //   auto m = p->newMatcher("HBA=LPe12002-M8, Firmware=2.01A12");
 //   if (m->matchWhole()) model = m->groupText(1);  // "LPe12002-M8"; group 2 "2.01A12"
+// newMatcher copies the subject; newMatcherOn(line) reads the caller's line instead, which
+// must then outlive the matcher (long lines: no copy).
 //
 // A syntax error makes compile return null and writes a report to the standard error stream:
 //   (a|b)+
 //        ^
 //   Syntax Error near here. Possible unescaped meta character.
+// One compile writes at most eight reports; a line then counts the rest.
 // Every match operation runs within the budgets of matchBudget() (MatchState.h): node visits
 // and stack depth. A budget that runs out ends the operation as "no match", with no group
 // recorded; Matcher::budgetExhausted() tells it from a real "no match".
@@ -35,11 +38,11 @@
 // "(", negative numbers the non-capturing groups (not readable through the matcher).
 // Where the parts live: Pattern.cpp compile, newMatcher and the member forms; PatternTables.cpp
 // the cache, the named patterns and the one-call forms; Compiler.cpp and Escapes.cpp the
-// syntax; MatchHints.cpp the hints; Printout.cpp dump, classText and charText.
+// syntax; MatchHints.cpp the hints; Printout.cpp dump, classText and charText; PatternGraph.h
+// what a pattern holds inside.
 #pragma once
 
 #include <bitset>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,11 +50,7 @@
 template <class CharT>
 class BasicMatcher;
 template <class CharT>
-class BasicNFANode;
-template <class CharT>
-class BasicCompiler;
-template <class CharT>
-class BasicNFAQuantifierNode;
+struct BasicPatternGraph;
 
 template <class CharT>
 class BasicPattern {
@@ -122,31 +121,13 @@ class BasicPattern {
 
   ~BasicPattern();
 
-  // The internals below are the engine's own (node graph, registry, counters).
  private:
-  friend class BasicCompiler<CharT>;
-  friend class BasicMatcher<CharT>;
-  friend class BasicNFAQuantifierNode<CharT>;
-  friend struct PatternInspector;  // internal tests
-
+  // The node graph, its registry and counters, the hints and the pattern's own matcher are the
+  // engine's own (regex/PatternGraph.h).
+  template <class>
+  friend struct BasicPatternGraph;
   BasicPattern();
-  // Enters a node into the registry; the pattern owns and deletes every registered node.
-  void adopt(BasicNFANode<CharT>* node);
-  // Sets the match hints of the start and quantifier nodes once the graph is complete.
-  void computeMatchHints();
-  // Removes them again, leaving the graph as the compiler built it (to check that hints never
-  // change a result).
-  void clearMatchHints();
-
-  String text_;
-  unsigned long flags_ = 0;
-  BasicNFANode<CharT>* head_ = nullptr;
-  std::vector<std::unique_ptr<BasicNFANode<CharT>>> nodes_;
-  std::unique_ptr<BasicMatcher<CharT>> ownMatcher_;
-  int groupCount_ = 0;              // capturing groups plus one (group 0)
-  int ncGroupCount_ = 0;            // non-capturing groups
-  int memoSlots_ = 0;               // greedy repetitions with a failure memo (match hints)
-  std::deque<String> literalRuns_;  // texts of the runs of character nodes (match hints); stable
+  std::unique_ptr<BasicPatternGraph<CharT>> graph_;
 };
 
 using Pattern = BasicPattern<char>;

@@ -6,6 +6,7 @@
 #include "regex/Compiler.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 
 namespace {
 template <class CharT>
@@ -94,7 +95,7 @@ auto BasicPattern<CharT>::findOccurrence(const String& text, const String& subje
                                          unsigned long flags) -> Occurrence {
   auto p = compile(text, flags);
   if (!p || n < 0) return {String(), -1};
-  BasicMatcher<CharT>& m = *p->ownMatcher_;
+  BasicMatcher<CharT>& m = *BasicPatternGraph<CharT>::of(*p).ownMatcher;
   m.assignInput(subject);
   int i = -1;
   while (i < n && m.findNext()) ++i;

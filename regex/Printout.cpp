@@ -3,6 +3,7 @@
 #include <string>
 
 #include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 #include "regex/RepetitionNodes.h"
 
 namespace {
@@ -168,8 +169,9 @@ void appendRun(std::string& out, const std::bitset<256>& m, int lo, int hi, bool
 template <class CharT>
 void BasicPattern<CharT>::dump() const {
   static_assert(sizeof(CharT) == 1, "the structure printout exists for the narrow instance only");
-  std::printf("Pattern(%s):\n", text_.c_str());
-  if (head_) dumpChain(head_, 1);
+  const auto& g = BasicPatternGraph<char>::of(*this);
+  std::printf("Pattern(%s):\n", g.text.c_str());
+  if (g.head) dumpChain(g.head, 1);
 }
 
 template <class CharT>

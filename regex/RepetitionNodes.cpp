@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 
 template <class CharT>
 BasicNFAQuantifierNode<CharT>::BasicNFAQuantifierNode(NodeKind k, BasicPattern<CharT>& pattern,
                                                       Node* body, int minimum, int maximum)
     : BasicNFAQuantifierNode(k, body, minimum, maximum) {
   auto* accept = new BasicNFAAcceptNode<CharT>();
-  pattern.adopt(accept);
+  BasicPatternGraph<CharT>::of(pattern).adopt(accept);
   body->next = accept;
 }
 

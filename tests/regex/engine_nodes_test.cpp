@@ -8,15 +8,16 @@
 
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
+#include "regex/PatternGraph.h"
 #include "regex/RepetitionNodes.h"
 
 // Reaches the internals of a pattern and its matcher.
 struct PatternInspector {
-  static void adopt(Pattern& p, NFANode* n) { p.adopt(n); }
-  static NFANode* head(Pattern& p) { return p.head_; }
+  static void adopt(Pattern& p, NFANode* n) { BasicPatternGraph<char>::of(p).adopt(n); }
+  static NFANode* head(Pattern& p) { return BasicPatternGraph<char>::of(p).head; }
   // Removes every match hint, leaving the graph as the compiler built it.
-  static void dropHints(Pattern& p) { p.clearMatchHints(); }
-  static size_t nodeCount(const Pattern& p) { return p.nodes_.size(); }
+  static void dropHints(Pattern& p) { BasicPatternGraph<char>::of(p).clearMatchHints(); }
+  static size_t nodeCount(const Pattern& p) { return BasicPatternGraph<char>::of(p).nodes.size(); }
 };
 
 namespace {
