@@ -207,11 +207,12 @@ Outcome Exercise(BasicPattern<C>* p, const std::basic_string<C>& pattern, unsign
   return out;
 }
 
-// Everything a caller can see of a pattern over a subject, as Exercise records it.
+// Everything a caller can see of a pattern over a subject, as Exercise records it; through a
+// matcher over the caller's string, so the comparisons check that form against the copying one.
 template <class C>
 Seen Observe(const BasicPattern<C>& p, const std::basic_string<C>& subject) {
   Seen seen;
-  std::unique_ptr<BasicMatcher<C>> m = p.newMatcher(subject);
+  std::unique_ptr<BasicMatcher<C>> m = p.newMatcherOn(subject);
   seen.positions.push_back(m->matchWhole());
   Record(*m, seen);
   for (int rounds = 0; rounds <= static_cast<int>(subject.size()) && m->findNext(); ++rounds)
