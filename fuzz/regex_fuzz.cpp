@@ -11,7 +11,7 @@
 //
 // Speed decides what the fuzzer reaches, so the budgets are small, patterns and subjects are
 // capped, and the forms that only repeat a checked path (compiling again from the text, the
-// cache, split, the printout) run on one input in four.
+// cache, split, the printout) run on one input in eight.
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ namespace {
 
 // Long enough for every construct and for runs that cross the engine's fast paths; a longer
 // subject only makes a hostile pattern slower.
-constexpr size_t kMaxPattern = 300, kMaxSubject = 1200;
+constexpr size_t kMaxPattern = 300, kMaxSubject = 600;
 
 struct Input {
   unsigned long flags = 0;
@@ -266,8 +266,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The default budgets cost seconds per exhausted operation under the sanitizers, and a
   // catastrophic input runs a dozen operations; small ones keep the fuzzer fast and reach the
   // budgets' exits more often. Every invariant holds for any budget.
-  matchBudget().steps = 10000;
-  matchBudget().stackBytes = 256 * 1024;
+  matchBudget().steps = 4000;
+  matchBudget().stackBytes = 128 * 1024;
   Pattern::defineNamedPattern("num", "\\d+");
   Pattern::defineNamedPattern("word", "(\\w+)");
   Pattern::defineNamedPattern("ci", "ab", Pattern::IgnoreCase);
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = static_cast<int>(in.subject.size() % 5) - 1;
   uint32_t hash = 2166136261u;
   for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  const bool deep = hash % 4 == 0;
+  const bool deep = hash % 8 == 0;
 
   std::unique_ptr<Pattern> narrowPattern = Pattern::compile(in.pattern, in.flags);
   Outcome narrow =
