@@ -3,10 +3,13 @@
 
     fleet_test.py SOURCE_DIR BUILD_DIR
 
-Four servers: one with an upgrade due, one up to date, one whose kit fails the flash, one
-without a supported adapter. Exits 77 (skipped) where the fleet cannot be made.
+Seven servers of three vendors, in this order: an Emulex server with an upgrade due, a QLogic
+and a Brocade server with an upgrade due, a second Emulex server with an upgrade due, one whose
+kit fails the flash, one up to date, one without a supported adapter. Exits 77 (skipped) where
+the fleet cannot be made.
 """
 
+import csv
 import html.parser
 import json
 import os
@@ -20,6 +23,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simfleet  # noqa: E402
 
 PACKAGE = "fchba-2026.12"
+QLOGIC = "fchba-qlogic-2026.12"
+BROCADE = "fchba-brocade-2026.12"
+TASK = "Stage the package, check it, and update when due"
 SEPARATOR = "-" * 51 + "\n"
 DUE = ("HBA=LPe12002-M8, Port=0, PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF, "
        "Firmware=US2.01A12, Boot Code=UB5.12A0, WWPN=10:00:00:00:c9:a0:00:01\n")
@@ -30,10 +36,52 @@ UNSUPPORTED = ("HBA=LPe11002-M4, Port=0, PCI ID=FE00, VID=10DF, SSID=FE00, SVID=
                "Firmware=ZS2.82X10, Boot Code=UB1.71A2, WWPN=10:00:00:00:c9:d0:00:01\n")
 KITS = [
     {"query": DUE, "query-after-flash": FLASHED, "stdout": "sim: LPe12002 written\n"},
-    {"query": CURRENT},
+    {"vendor": "qlogic"},
+    {"vendor": "brocade"},
+    {"query": DUE, "stdout": "sim: LPe12002 written\n"},
     {"query": DUE, "exit": "6\n", "stdout": "sim: LPe12002 flash failed\n"},
+    {"query": CURRENT},
     {"query": UNSUPPORTED},
 ]
+# Batches of the rollout: the first host alone, then the QLogic and Brocade servers, then three
+# servers of which one fails, so that the last server is never reached.
+EXPECTED_CHECK = [
+    "host,status,device_id,product,type,active_version,available_version,action,duration,"
+    "message",
+    "h7,no adapter,,,,,,,,no supported adapter found",
+] + ["%s,upgrade due,%s" % (h, row) for h, rows in (
+    ("h1", ["10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,2.02A1,upgrade,180,",
+            "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,5.12A0,rewrite,"
+            "180,"]),
+    ("h2", ["1077.2532.1077.015D,QLE2562 8Gb Fibre Channel HBA,Multiboot Image,2.10,3.00,upgrade,"
+            "120,",
+            "1077.2031.1077.0263,QLE2672 16Gb Fibre Channel HBA,Multiboot Image,3.65,3.65,rewrite,"
+            "150,"]),
+    ("h3", ["1657.0013.1657.0014,BR-825 8Gb Fibre Channel HBA,Boot BIOS ROM,3.1.0.0,3.2.0.12,"
+            "upgrade,300,",
+            "1657.0022.1657.002a,BR-1860 16Gb Fabric Adapter,Boot BIOS ROM,3.2.0.12,3.2.0.12,"
+            "rewrite,360,"]),
+    ("h4", None), ("h5", None)) for row in (rows or [
+        "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,2.02A1,upgrade,180,",
+        "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,5.12A0,rewrite,"
+        "180,"])] + [
+    "h6,up to date,10DF.E200.10DF.E280,LPe16002 16Gb Fibre Channel HBA,Firmware,14.4.731.21,"
+    "14.4.731.21,rewrite,240,",
+    "h6,up to date,10DF.E200.10DF.E280,LPe16002 16Gb Fibre Channel HBA,Boot BIOS ROM,"
+    "11.4.204.20,11.4.204.20,rewrite,240,",
+]
+# host, batch, state before, what was done, exit code, reboot pending
+EXPECTED_ROLLOUT = [
+    ["host", "batch", "before", "done", "rc", "reboot_pending"],
+    ["h1", "1", "upgrade due", "flashed", "1", "yes"],
+    ["h2", "2", "upgrade due", "flashed", "1", "yes"],
+    ["h3", "2", "upgrade due", "flashed", "1", "yes"],
+    ["h4", "3", "upgrade due", "flashed", "1", "yes"],
+    ["h5", "3", "upgrade due", "failed", "7", "no"],
+    ["h6", "3", "up to date", "nothing to do", "2", "no"],
+    ["h7", "", "", "not reached", "", ""],
+]
+SERIAL = '{"fchba_serial": [1, 2, 3]}'
 
 failures = []
 
@@ -62,6 +110,7 @@ def results(doc, task):
 def playbook(fleet, work, args, extra_env=None, timeout=300):
     env = fleet.environment()
     env["ANSIBLE_STDOUT_CALLBACK"] = "fleet_json"
+    env["PWD"] = work  # as a shell in the folder would set it: the summaries go there
     env.update(extra_env or {})
     r = fleet.controller(["ansible-playbook"] + args, cwd=work, env=env, timeout=timeout)
     try:
@@ -80,8 +129,22 @@ def failed_tasks(doc):
 
 
 
+def host_package(packages, host):
+    return packages[host.vendor]
+
+
+def rebuild_sums(folder):
+    os.remove(os.path.join(folder, "SHA256SUMS"))
+    names = sorted(os.path.relpath(os.path.join(top, f), folder)
+                   for top, _, files in os.walk(folder) for f in files)
+    sums = subprocess.run(["sha256sum", "--"] + names, cwd=folder, check=True, text=True,
+                          capture_output=True).stdout
+    with open(os.path.join(folder, "SHA256SUMS"), "w") as f:
+        f.write(sums)
+
+
 def flashes(host):
-    return [c for c in host.kit_calls() if not c.startswith("/q")]
+    return [c for c in host.kit_calls() if "/q" not in c.split()]
 
 
 class Rows(html.parser.HTMLParser):
@@ -141,7 +204,9 @@ def main(source, build):
     except simfleet.Unavailable as e:
         simfleet.skip(str(e))
     work = tempfile.mkdtemp(prefix="fchba-fleet-test-")
-    fleet = simfleet.Fleet(KITS, PACKAGE, workdir=os.path.join(work, "fleet"))
+    fleet = simfleet.Fleet(KITS, {"emulex": PACKAGE, "qlogic": QLOGIC, "brocade": BROCADE},
+                           workdir=os.path.join(work, "fleet"), hba_library=os.path.join(
+                               build, "tests", "fakes", "hba", "libfchba_fake_hbaapi_zrkfc.so"))
     try:
         try:
             fleet.start()
@@ -156,120 +221,168 @@ def main(source, build):
 
 
 def run_flow(fleet, source, build, work):
-    due, current, failing, bare = fleet.hosts
+    due, qlogic, brocade, due2, failing, current, bare = fleet.hosts
     env = fleet.environment()
-    step("package and collection")
-    simfleet.build_package(source, build, os.path.join(work, PACKAGE))
-    simfleet.install_collection(fleet, source)
-    fleet.write_inventory(os.path.join(work, "fleet.ini"))
-    commands = readme_commands(source)
-    setup, check_cmd, summary_cmd, update_cmd = commands
+    step("packages and collection")
+    packages = {}
+    for vendor, name in (("emulex", PACKAGE), ("qlogic", QLOGIC), ("brocade", BROCADE)):
+        packages[vendor] = os.path.join(work, name)
+        simfleet.build_package(build, packages[vendor], vendor)
+    simfleet.install_collection(fleet)
+    # The README's working folder: the collection's examples with the fleet's own inventory.
+    for name in os.listdir(os.path.join(source, "ansible", "examples")):
+        shutil.copy(os.path.join(source, "ansible", "examples", name), work)
+    fleet.write_inventory(os.path.join(work, "fleet.ini"), packages)
+    check_cmd, summary_cmd, update_cmd = readme_commands(source)
 
     def readme(line, extra_env=None):
-        e = dict(env, **(extra_env or {}))
-        return fleet.controller(["bash", "-c", setup + "\n" + line], cwd=work, env=e)
+        r = fleet.controller(["bash", "-c", line], cwd=work, env=dict(env, **(extra_env or {})))
+        check("running playbook inside collection" not in r.stderr + r.stdout,
+              "no collection warning: %s" % r.stderr[-500:])
+        return r
 
-    step("check mode flashes nothing")
-    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "--check",
-                                        os.path.join(source, "ansible/playbooks/fleet-update.yml"),
-                                        "-e", "fchba_package_src=%s/%s" % (work, PACKAGE)])
-    checked = results(doc, "Check what an update would do")
-    check(checked.get("h1", {}).get("changed") is True,
-          "check: the due host would change: %s" % failed_tasks(doc))
-    check(checked.get("h2", {}).get("changed") is False, "check: the current host would not")
+    step("check mode flashes nothing and shows every host")
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "--check", "-e", SERIAL,
+                                        "fchba.update.fleet_update"])
+    checked = results(doc, TASK)
+    would = dict((h, checked.get(h, {}).get("changed")) for h in ("h1", "h2", "h3", "h6"))
+    check(would == {"h1": True, "h2": True, "h3": True, "h6": False},
+          "check: due hosts would change, the current one not: %s %s" % (would, failed_tasks(doc)))
+    check(checked.get("h7", {}).get("no_adapter") is True and rc != 0,
+          "check reaches the host without an adapter and fails it at the end: %s" % rc)
     for host in fleet.hosts:
-        check(host.kit_calls() and not flashes(host),
-              "check mode: %s queried, never flashed: %s" % (host.name, host.kit_calls()))
+        check(host.kit_calls() is not None and not flashes(host),
+              "check mode: %s never flashed: %s" % (host.name, host.kit_calls()))
 
     step("fleet check and summary (README commands)")
     r = readme(check_cmd)
-    check(r.returncode != 0, "fleet check fails for the host without an adapter")
+    check(r.returncode != 0 and "h7" in r.stdout, "fleet check fails the host without an adapter")
     with open(os.path.join(work, "fleet-summary.csv")) as f:
         csv_text = f.read()
-    expected = [
-        "host,status,device_id,product,type,active_version,available_version,action,duration,"
-        "message",
-        "h4,failed,,,,,,,,no supported adapter found (exit code 3: self-discovery report "
-        "written)",
-        "h1,upgrade due,10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,"
-        "2.02A1,upgrade,180,",
-        "h1,upgrade due,10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,"
-        "5.12A0,rewrite,180,",
-        "h3,upgrade due,10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,"
-        "2.02A1,upgrade,180,",
-        "h3,upgrade due,10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,"
-        "5.12A0,rewrite,180,",
-        "h2,up to date,10DF.E200.10DF.E280,LPe16002 16Gb Fibre Channel HBA,Firmware,14.4.731.21,"
-        "14.4.731.21,rewrite,240,",
-        "h2,up to date,10DF.E200.10DF.E280,LPe16002 16Gb Fibre Channel HBA,Boot BIOS ROM,"
-        "11.4.204.20,11.4.204.20,rewrite,240,",
-    ]
-    check(csv_text.splitlines() == expected, "summary CSV rows:\n" + csv_text)
+    check(csv_text.splitlines() == EXPECTED_CHECK, "summary CSV rows:\n" + csv_text)
     r = readme(summary_cmd)
-    check(r.returncode == 0 and "upgrade due" in r.stdout, "reading the summary: " + r.stderr)
+    lines = r.stdout.splitlines()
+    # Every column starts at the same place on every line, also after quoted commas.
+    starts = set(len(line) - len(line.split("  upgrade due")[-1]) for line in lines
+                 if "  upgrade due" in line)
+    check(r.returncode == 0 and len(lines) == len(EXPECTED_CHECK) and len(starts) == 1 and
+          lines[0].startswith("host  "), "reading the summary: %s %s" % (r.stdout, r.stderr))
     dom = chromium_dom(fleet, os.path.join(work, "fleet-summary.html"), work)
     if dom is not None:
         rows = Rows()
         rows.feed(dom)
         data = [(mark, ",".join(cells)) for mark, cells in rows.rows if cells]
         marks = [mark for mark, _ in data]
-        check([text for _, text in data] == [line.replace('"', "") for line in expected[1:]],
+        check([text for _, text in data] == [l.replace('"', "") for l in EXPECTED_CHECK[1:]],
               "summary page rows: %s" % data)
-        check(marks == ["failed", "due", "due", "due", "due", "", ""], "row marks: %s" % marks)
+        check(marks == ["failed"] + ["due"] * 10 + ["", ""], "row marks: %s" % marks)
         check(rows.scripts == 0, "summary page has no script or outside resource")
+        check("7 hosts: 0 failed, 1 no adapter, 4 upgrade due, 1 up to date" not in dom and
+              "7 hosts: 0 failed, 1 no adapter, 5 upgrade due, 1 up to date" in dom,
+              "the count line agrees with the rows")
     for host in fleet.hosts:
         check(not flashes(host), "fleet check never flashes %s" % host.name)
         modes = [os.stat(host.path(p)).st_mode & 0o777
-                 for p in ("/var/lib/fchba-update", "/var/lib/fchba-update/" + PACKAGE)]
+                 for p in (simfleet.PACKAGE_ROOT, "%s/%s" % (simfleet.PACKAGE_ROOT,
+                                                            os.path.basename(host_package(
+                                                                packages, host))))]
         check(modes == [0o700, 0o700], "%s: package folders are private: %s" % (host.name, modes))
+    program = os.path.join(current.package_dir(), "fchba-update")
+    check(os.path.getsize(program) < os.path.getsize(os.path.join(build, "fchba-update")) / 4,
+          "the staged program is stripped: %d bytes" % os.path.getsize(program))
 
-    step("a tampered package is refused before anything runs")
+    step("a warm check is one module run per host")
+    rc, doc, out = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h6", "-vvv",
+                                          "fchba.update.fleet_check"],
+                            {"ANSIBLE_STDOUT_CALLBACK": "default"})
+    runs = [line for line in out.stdout.splitlines() if "SSH: EXEC" in line]
+    check(rc == 0 and len(runs) == 1, "warm check of h6: one SSH command: %s" % runs)
+
+    step("a stale file is gone when a changed package is staged")
+    stale = os.path.join(work, "stale", PACKAGE)
+    shutil.copytree(packages["emulex"], stale)
+    with open(os.path.join(stale, "notes.txt"), "w") as f:
+        f.write("first edition\n")
+    rebuild_sums(stale)
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h6", "fchba.update.fleet_check",
+                                        "-e", "fchba_package_src=" + stale])
+    check(rc == 0 and os.path.exists(os.path.join(current.package_dir(), "notes.txt")),
+          "the package with the note is staged: %s" % failed_tasks(doc))
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h6", "fchba.update.fleet_check"])
+    check(rc == 0 and results(doc, TASK).get("h6", {}).get("staged") is True and
+          not os.path.exists(os.path.join(current.package_dir(), "notes.txt")),
+          "the note of the earlier copy is gone: %s" % os.listdir(current.package_dir()))
+
+    step("a tampered package is refused and removed before anything runs")
     tampered = os.path.join(work, "tampered", PACKAGE)
-    shutil.copytree(os.path.join(work, PACKAGE), tampered)
+    shutil.copytree(packages["emulex"], tampered)
     with open(os.path.join(tampered, "reference.xml"), "a") as f:
         f.write("<!-- changed -->\n")
     log_before, calls_before = current.component_log(), current.kit_calls()
-    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h2",
-                                        os.path.join(source, "ansible/playbooks/fleet-update.yml"),
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h6", "fchba.update.fleet_check",
                                         "-e", "fchba_package_src=" + tampered])
-    verify = results(doc, "Verify the package against its SHA256SUMS").get("h2", {})
-    check(rc != 0 and verify.get("failed") and "reference.xml: FAILED" in verify.get("stdout", ""),
-          "tampered package fails its verification: %s" % verify)
+    refused = results(doc, TASK).get("h6", {})
+    words = "checksum of reference.xml does not match SHA256SUMS"
+    check(rc != 0 and refused.get("failed") and words in refused.get("msg", ""),
+          "tampered package fails its verification: %s" % refused.get("msg"))
+    with open(os.path.join(work, "fleet-summary.csv")) as f:
+        summary = f.read()
+        check(words in summary, "the summary row says which checksum failed: " + summary)
+    check(not os.path.exists(current.package_dir()), "the refused package is removed")
     check(current.component_log() == log_before and current.kit_calls() == calls_before,
           "the program never ran on the tampered package")
 
-    step("rollout in batches (README command)")
+    step("rollout in batches, stopped inside the third (README command)")
     untouched = (bare.kit_calls(), bare.component_log())
     boot_id = open(due.path("/run/fleet-boot-id")).read()
-    r = readme(update_cmd, {"ANSIBLE_STDOUT_CALLBACK": "fleet_json"})
+    r = readme(update_cmd + " -e '%s'" % SERIAL, {"ANSIBLE_STDOUT_CALLBACK": "fleet_json"})
     doc = json.loads(r.stdout)
     check(r.returncode == 2, "rollout ends failed: %d" % r.returncode)
-    updated = results(doc, "Update the firmware")
+    updated = results(doc, TASK)
     one = updated.get("h1", {})
     check(one.get("changed") is True and one.get("rc") == 1 and one.get("reboot_required") is True,
-          "h1 updated, reboot required: %s" % {k: one.get(k) for k in ("changed", "rc")})
+          "h1 updated, reboot required: %s" % {k: one.get(k) for k in ("changed", "rc", "msg")})
     check(one.get("log", "").startswith(SEPARATOR) and one["log"].count(SEPARATOR) == 1 and
           "sim: LPe12002 written" in one["log"] and one["log"].endswith("Flash complete [1]\n"),
           "h1 result holds this run's log part: %r" % one.get("log"))
     check(one.get("ansible_facts", {}).get("fchba_update", {}).get("upgrade_due") is True,
           "h1 facts say an upgrade was due")
-    check(flashes(due) == ["/update"], "h1 flashed once: %s" % due.kit_calls())
+    for host in (due, qlogic, brocade, due2):
+        check(len(flashes(host)) == 1, "%s flashed once: %s" % (host.name, host.kit_calls()))
+        res = updated.get(host.name, {})
+        check(res.get("rc") == 1 and res.get("program", "").endswith(
+            "fchba-update" + {"emulex": ""}.get(host.vendor, "-" + host.vendor)),
+            "%s ran its package's own program: %s" % (host.name, res.get("program")))
     check(open(due.path("/run/fleet-boot-id")).read() == boot_id, "no reboot unless asked")
-    check(updated.get("h2", {}).get("skipped") is True and not flashes(current),
-          "h2 up to date: not flashed")
-    three = updated.get("h3", {})
-    check(three.get("failed") is True and three.get("rc") == 7 and
-          "All updates failed." in three.get("log", "") and
-          "Flash Engine exit code: 6" in three.get("log", "") and
-          "sim: LPe12002 flash failed" in three.get("log", ""),
-          "h3 failed with its log part: %s" % {k: three.get(k) for k in ("rc", "msg", "log")})
-    check(doc["stats"]["h1"]["changed"] > 0 and doc["stats"]["h3"]["failures"] == 1,
-          "recap: %s" % doc.get("stats"))
-    check("h4" not in doc["stats"] and (bare.kit_calls(), bare.component_log()) == untouched,
-          "the rollout stopped before h4: untouched")
+    up = updated.get("h6", {})
+    check(up.get("rc") == 2 and "up to date" in up.get("rc_meaning", "") and not flashes(current),
+          "h6 up to date says rc 2: %s" % {k: up.get(k) for k in ("rc", "rc_meaning")})
+    five = updated.get("h5", {})
+    check(five.get("failed") is True and five.get("rc") == 7 and
+          "All updates failed." in five.get("log", "") and
+          "Flash Engine exit code: 6" in five.get("log", "") and
+          "sim: LPe12002 flash failed" in five.get("log", ""),
+          "h5 failed with its log part: %s" % {k: five.get(k) for k in ("rc", "msg", "log")})
+    check(doc["stats"].get("h5", {}).get("failures") == 1, "recap: %s" % doc.get("stats"))
+    check((bare.kit_calls(), bare.component_log()) == untouched, "h7 after the stop: untouched")
+    with open(os.path.join(work, "fleet-rollout.csv")) as f:
+        rollout = [[row[i] for i in (0, 1, 2, 4, 5, 7)] for row in csv.reader(f)]
+    check(rollout == EXPECTED_ROLLOUT, "rollout summary: %s" % rollout)
+    shown = [line for res in results(doc, "Show what this batch did").values()
+             for line in res.get("msg", [])]
+    check(len(shown) == 6 and shown[0].startswith("h1: flashed, reboot pending (exit code 1"),
+          "the console shows what each batch did: %s" % shown)
+
+    step("the default output: what was flashed, no header per host")
+    r = readme(update_cmd + " -l h2,h3 -e '{\"fchba_serial\": [2]}'")
+    check(r.returncode == 0 and "h2: flashed, reboot pending" in r.stdout and
+          "h3: flashed, reboot pending" in r.stdout and
+          r.stdout.count("TASK [Show what this batch did]") == 1 and
+          r.stdout.count("Stage the package, check it, and update when due]") == 1,
+          "default output of a rollout: %s" % r.stdout[-3000:])
 
     step("exit codes of the real program on one host")
-    package_dir = "/var/lib/fchba-update/" + PACKAGE
+    package_dir = "%s/%s" % (simfleet.PACKAGE_ROOT, PACKAGE)
     cases = [  # kit settings, failed, rc, words of the meaning
         ({"exit": "1\n"}, False, 3, "performed no operation"),
         ({"exit": "9\n"}, True, 9, "own code 9"),
@@ -283,24 +396,23 @@ def run_flow(fleet, source, build, work):
         for name, content in kit.items():
             with open(os.path.join(sim, name), "w") as f:
                 f.write(content)
-        r = fleet.controller(["ansible", "-i", "fleet.ini", "h3", "-m",
+        r = fleet.controller(["ansible", "-i", "fleet.ini", "h5", "-m",
                               "fchba.update.fchba_update", "-a", "package=" + package_dir],
                              cwd=work, env=dict(env, ANSIBLE_LOAD_CALLBACK_PLUGINS="1",
                                                 ANSIBLE_STDOUT_CALLBACK="fleet_json"))
-        res = json.loads(r.stdout)["plays"][0]["tasks"][0]["hosts"]["h3"]
+        res = json.loads(r.stdout)["plays"][0]["tasks"][0]["hosts"]["h5"]
         check(bool(res.get("failed")) == failed and res.get("rc") == code and
               words in res.get("rc_meaning", ""), "kit %s: %s" % (kit, res.get("rc_meaning")))
-    r = fleet.controller(["ansible", "-i", "fleet.ini", "h4", "-m", "fchba.update.fchba_update",
+    r = fleet.controller(["ansible", "-i", "fleet.ini", "h7", "-m", "fchba.update.fchba_update",
                           "-a", "package=%s allow_no_adapter=true" % package_dir], cwd=work,
                          env=env)
     check(r.returncode == 0 and "no supported adapter found; allowed" in r.stdout + r.stderr,
-          "h4 without an adapter is fine when allowed: " + r.stdout[-500:] + r.stderr[-500:])
+          "h7 without an adapter is fine when allowed: " + r.stdout[-500:] + r.stderr[-500:])
 
     step("reboot when asked, then nothing is left to upgrade")
     rc, doc, out = playbook(fleet, work, [
-        "-i", "fleet.ini", "-l", "h1", os.path.join(source, "ansible/playbooks/fleet-update.yml"),
-        "-e", "fchba_package_src=%s/%s" % (work, PACKAGE), "-e", "fchba_reboot=true",
-        "-e", "fchba_reboot_command=%s/elxflash-sim/reboot" % package_dir,
+        "-i", "fleet.ini", "-l", "h1", "fchba.update.fleet_update", "-e", "fchba_reboot=true",
+        "-e", "fchba_reboot_command=%s/reboot" % simfleet.SIM,
         "-e", "fchba_boot_time_command='cat /run/fleet-boot-id'"])
     rebooted = results(doc, "Reboot after the firmware update").get("h1", {})
     verified = results(doc, "Check that nothing is left to upgrade").get("h1", {})

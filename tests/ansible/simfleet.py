@@ -21,9 +21,14 @@ import tempfile
 import time
 import uuid
 
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
 SKIP = 77
 NET = "10.213"  # the fleet's own /16, used inside its namespaces only
 PACKAGE_ROOT = "/var/lib/fchba-update"
+SIM = "/etc/elxflash-sim"
+# What a vendor's package holds beside reference.xml, and the simulated tool of the build.
+VENDOR_TOOLS = {"qlogic": "qlafwupdate", "brocade": "bcu_bootupdate"}
 SSHD = "/usr/sbin/sshd"
 
 
@@ -60,7 +65,10 @@ def run(cmd, **kw):
 
 class Host(object):
     def __init__(self, fleet, index, kit):
+        """kit: the elxflash-sim files of an Emulex server, or {"vendor": "qlogic"} or
+        {"vendor": "brocade"} for a server with the adapters of that vendor's demo package."""
         self.fleet = fleet
+        self.vendor = kit.get("vendor", "emulex")
         self.index = index
         self.name = "h%d" % index
         self.address = "%s.%d.%d" % (NET, 1 + index // 250, index % 250)
@@ -74,11 +82,18 @@ class Host(object):
         return "/proc/%d/root%s" % (self.sshd.pid, path)
 
     def sim_dir(self):
-        return self.path("%s/%s/elxflash-sim" % (PACKAGE_ROOT, self.fleet.package_name))
+        return self.path(SIM)
+
+    def package_dir(self):
+        return self.path("%s/%s" % (PACKAGE_ROOT, self.fleet.packages[self.vendor]))
 
     def kit_calls(self):
+        """Every run of the vendor tool on this server, one line of arguments each."""
+        calls = {"emulex": os.path.join(self.sim_dir(), "calls"),
+                 "qlogic": os.path.join(self.package_dir(), "qlafwupdate.calls"),
+                 "brocade": os.path.join(self.package_dir(), "bcu_bootupdate.calls")}
         try:
-            with open(os.path.join(self.sim_dir(), "calls")) as f:
+            with open(calls[self.vendor]) as f:
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
@@ -94,17 +109,23 @@ class Host(object):
 # The host's start: its private file systems, then sshd in the foreground.
 HOST_START = r"""
 set -eu
-d=$1 name=$2 pkg=$3
+d=$1 name=$2
 mount -t tmpfs -o mode=0755 fleet-run /run
-mkdir -m 0755 /run/sshd /run/etc-upper /run/etc-work
+mkdir -m 0755 /run/sshd /run/etc-upper /run/etc-work /run/usr-upper /run/usr-work
 cat /proc/sys/kernel/random/uuid >/run/fleet-boot-id
 cp -a "$d/etc/." /run/etc-upper/
 mount -t overlay overlay -o lowerdir=/etc,upperdir=/run/etc-upper,workdir=/run/etc-work /etc
+if [ -d "$d/usr" ]; then
+  cp -a "$d/usr/." /run/usr-upper/
+  mount -t overlay overlay -o lowerdir=/usr,upperdir=/run/usr-upper,workdir=/run/usr-work /usr
+fi
+if [ -d "$d/pci" ]; then
+  mount -t tmpfs -o mode=0755 fleet-pci /sys/bus/pci/devices
+  cp -a "$d/pci/." /sys/bus/pci/devices/
+fi
 mount -t tmpfs -o mode=0755 fleet-var /var
 mkdir -m 0755 /var/zrk /var/lib
 mkdir -m 1777 /var/tmp
-mkdir -p "$pkg/elxflash-sim"
-cp -a "$d/sim/." "$pkg/elxflash-sim/"
 mount -t tmpfs -o mode=0700 fleet-root /root
 mkdir -m 0700 /root/.ssh
 cp "$d/authorized_keys" /root/.ssh/authorized_keys
@@ -147,11 +168,14 @@ exit 0
 class Fleet(object):
     """Simulated servers, each with a kit behaviour: a dict of elxflash-sim files."""
 
-    def __init__(self, kits, package_name, workdir=None):
+    def __init__(self, kits, packages, workdir=None, hba_library=None):
+        """packages: the package folder's name by vendor, or one name for Emulex servers."""
         self.prefix = "fleet%s" % uuid.uuid4().hex[:8]
         self.own_dir = workdir is None
         self.dir = workdir or tempfile.mkdtemp(prefix="fchba-fleet-")
-        self.package_name = package_name
+        self.packages = packages if isinstance(packages, dict) else {"emulex": packages}
+        # The build's simulated HBA API library, for QLogic and Brocade servers.
+        self.hba_library = hba_library
         self.bridge = self.prefix + "-br"
         self.controller_ns = self.prefix + "-ctl"
         self.hosts = [Host(self, i + 1, kit) for i, kit in enumerate(kits)]
@@ -214,24 +238,42 @@ class Fleet(object):
         with open(refuse, "w") as f:
             f.write("#!/bin/sh\necho 'simulated server: refused' >&2\nexit 1\n")
         os.chmod(refuse, 0o755)
-        sim = "%s/%s/elxflash-sim" % (PACKAGE_ROOT, self.package_name)
+        sim = os.path.join(etc, os.path.basename(SIM))
+        os.makedirs(sim)
         files = dict(host.kit)
-        files.setdefault("reboot", SIM_REBOOT % {"sim": sim})
+        files.pop("vendor", None)
+        files.setdefault("reboot", SIM_REBOOT % {"sim": SIM})
         for name, content in files.items():
-            path = os.path.join(host.dir, "sim", name)
-            with open(path, "w") as f:
+            with open(os.path.join(sim, name), "w") as f:
                 f.write(content)
-        os.chmod(os.path.join(host.dir, "sim", "reboot"), 0o755)
+        os.chmod(os.path.join(sim, "reboot"), 0o755)
+        if host.vendor != "emulex":
+            self._machine(host)
         with open(key + ".pub") as f:
             return " ".join(f.read().split()[:2])
 
+    def _machine(self, host):
+        """The simulated machine of the vendor's demo package, split by where it is mounted."""
+        system = os.path.join(SOURCE, "examples", "%s-package" % host.vendor, "system")
+        pci = os.path.join("sys", "bus", "pci", "devices")
+        shutil.copytree(os.path.join(system, "etc"), os.path.join(host.dir, "etc"),
+                        dirs_exist_ok=True)
+        shutil.copytree(os.path.join(system, "usr"), os.path.join(host.dir, "usr"))
+        shutil.copytree(os.path.join(system, pci), os.path.join(host.dir, "pci"))
+        with open(os.path.join(system, "etc", "hba.conf")) as f:
+            libraries = [line.split()[1] for line in f
+                         if not line.startswith("#") and len(line.split()) >= 2]
+        for library in libraries:
+            if not library.startswith("/usr/"):
+                raise Unavailable("the simulated library %s is not under /usr" % library)
+            shutil.copy(self.hba_library, os.path.join(host.dir, library[1:]))
+
     def _start_sshd(self, host):
-        pkg = "%s/%s" % (PACKAGE_ROOT, self.package_name)
         log = open(os.path.join(host.dir, "sshd.log"), "w")
         host.sshd = subprocess.Popen(
             ["ip", "netns", "exec", host.netns, "unshare", "--mount", "--uts",
              "--propagation", "private", "--", "sh", "-c", HOST_START, "sh", host.dir,
-             host.name, pkg],
+             host.name],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         log.close()
 
@@ -256,13 +298,24 @@ class Fleet(object):
 
     # -- use -----------------------------------------------------------------------------
 
-    def write_inventory(self, path, hosts=None, extra=""):
+    def write_inventory(self, path, packages, hosts=None):
+        """One group per vendor, each with its package (packages: vendor -> controller
+        folder), all in the group fleet."""
+        hosts = hosts or self.hosts
+        vendors = [v for v in ("emulex", "qlogic", "brocade") if any(h.vendor == v for h in hosts)]
         with open(path, "w") as f:
+            # All hosts in their order first, so that batches take them so.
             f.write("[fleet]\n")
-            for host in hosts or self.hosts:
+            for host in hosts:
                 f.write("%s ansible_host=%s\n" % (host.name, host.address))
+            for vendor in vendors:
+                f.write("\n[%s]\n" % vendor)
+                for host in hosts:
+                    if host.vendor == vendor:
+                        f.write(host.name + "\n")
+                f.write("\n[%s:vars]\nfchba_package_src=%s\n" % (vendor, packages[vendor]))
             f.write("\n[fleet:vars]\nansible_user=root\n"
-                    "ansible_python_interpreter=/usr/bin/python3\n" + extra)
+                    "ansible_python_interpreter=/usr/bin/python3\n")
 
     def environment(self, forks=None):
         """What an administrator's controller would have set up: key, known hosts, config."""
@@ -327,20 +380,32 @@ class Fleet(object):
             shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def build_package(source, build, out):
-    """The update package the fleet gets: the demo reference file and the simulated kit; the
-    kit's behaviour lives on each server instead of in the package."""
+def build_package(build, out, vendor="emulex"):
+    """The update package of a vendor for the fleet: the reference file of its demo package
+    with the simulated kit or tool. The behaviour of an Emulex kit lives on each server
+    instead; a QLogic or Brocade package carries its demo package's tool settings."""
     src = tempfile.mkdtemp(prefix="package-source-", dir=os.path.dirname(out))
-    shutil.copy(os.path.join(source, "examples", "demo-package", "reference.xml"), src)
-    kit = os.path.join(build, "tests", "fakes", "emulex-kit", "elxflashStandalone-sim.zip")
-    run([os.path.join(source, "scripts", "make-package"), "--program",
-         os.path.join(build, "fchba-update"), "--kit", kit, src, out])
+    args = ["--program", os.path.join(build, "fchba-update")]
+    if vendor == "emulex":
+        shutil.copy(os.path.join(SOURCE, "examples", "demo-package", "reference.xml"), src)
+        args += ["--kit", os.path.join(build, "tests", "fakes", "emulex-kit",
+                                       "elxflashStandalone-sim.zip")]
+    else:
+        demo = os.path.join(SOURCE, "examples", "%s-package" % vendor)
+        for name in os.listdir(demo):
+            if os.path.isfile(os.path.join(demo, name)) and name != "README.md":
+                shutil.copy(os.path.join(demo, name), src)
+        tool = VENDOR_TOOLS[vendor]
+        shutil.copy(os.path.join(build, "tests", "fakes", tool, tool), src)
+        args = ["--program", os.path.join(build, "fchba-update-" + vendor)]
+    run([os.path.join(SOURCE, "scripts", "make-package")] + args + [src, out])
     shutil.rmtree(src)
 
 
-def install_collection(fleet, source):
-    """Installs the collection on the controller, as its README says."""
-    r = fleet.controller(["ansible-galaxy", "collection", "install", "./ansible"], cwd=source)
+def install_collection(fleet):
+    """Installs the collection on the controller, as its README says: from its own folder."""
+    r = fleet.controller(["ansible-galaxy", "collection", "install", "."],
+                         cwd=os.path.join(SOURCE, "ansible"))
     if r.returncode != 0:
         raise RuntimeError("collection does not install: " + r.stderr)
 

@@ -1,5 +1,5 @@
 # -*- coding: utf-8 -*-
-"""Turns the check results of a fleet into summary rows, CSV and a static HTML page."""
+"""Turns the results of a fleet check or rollout into summary rows, CSV and static HTML."""
 
 from __future__ import absolute_import, division, print_function
 
@@ -9,10 +9,14 @@ DOCUMENTATION = r"""
 name: fleet_rows
 short_description: One summary row per host and firmware image of a fleet check
 description:
-  - Reads the C(fchba_check) and C(fchba_failure) results that the fleet check leaves on each
-    host and returns one row per host and image, failed hosts first, then hosts with an
-    upgrade due, then the rest.
-  - The filters C(fleet_csv) and C(fleet_html) render such rows.
+  - Reads the C(fchba_result) that the role leaves on each host and returns one row per host
+    and image, ordered by status as below, then by host name (C(h2) before C(h10)).
+  - "Status words, in this order: C(failed): the check failed or the host was not reached, the
+    message says why; C(no adapter): no supported adapter was found (a failure unless
+    C(fchba_allow_no_adapter) is set); C(upgrade due): an image is due an upgrade;
+    C(up to date): nothing is due."
+  - The filters C(fleet_csv) and C(fleet_html) render such rows; C(rollout_rows) makes the
+    rows of a rollout, one per host.
 positional: hosts
 options:
   _input:
@@ -32,14 +36,22 @@ import re
 from html import escape
 
 FAILED = "failed"
+NO_ADAPTER = "no adapter"
 DUE = "upgrade due"
 CURRENT = "up to date"
-NO_ADAPTER = "no adapter"
+STATUSES = (FAILED, NO_ADAPTER, DUE, CURRENT)
 
-_RANK = {FAILED: 0, DUE: 1, CURRENT: 2, NO_ADAPTER: 2}
-_MARK = {FAILED: "failed", DUE: "due"}
+# What a rollout did on a host.
+FLASHED = "flashed"
+WOULD_FLASH = "would flash"
+NOTHING = "nothing to do"
+NOT_REACHED = "not reached"
+DONE = (FAILED, FLASHED, WOULD_FLASH, NOTHING, NOT_REACHED)
 
-COLUMNS = [
+_MARK = {FAILED: "failed", NO_ADAPTER: "failed", DUE: "due", FLASHED: "due",
+         WOULD_FLASH: "due"}
+
+CHECK_COLUMNS = [
     ("host", "Host"),
     ("status", "Status"),
     ("device_id", "Device ID"),
@@ -52,21 +64,42 @@ COLUMNS = [
     ("message", "Message"),
 ]
 
+ROLLOUT_COLUMNS = [
+    ("host", "Host"),
+    ("batch", "Batch"),
+    ("before", "Before"),
+    ("firmware", "Firmware before"),
+    ("done", "Done"),
+    ("rc", "Exit code"),
+    ("rc_meaning", "Meaning"),
+    ("reboot_pending", "Reboot pending"),
+    ("message", "Message"),
+]
+
 
 def _natural(name):
-    # host2 before host10
+    # h2 before h10
     return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", name)]
 
 
-def _host_rows(host, facts):
-    failure = facts.get("fchba_failure")
-    check = facts.get("fchba_check")
-    if failure:
-        return FAILED, [{"message": failure.get("msg", "failed")}]
-    if not check or "devices" not in check:
-        return FAILED, [{"message": "no result: host unreachable or not checked"}]
+def host_status(result):
+    """The status word of a host's result, and the message that goes with it."""
+    if not result:
+        return FAILED, "no result: host not checked"
+    if result.get("unreachable"):
+        return FAILED, "host unreachable: %s" % result.get("msg", "")
+    if result.get("no_adapter"):
+        return NO_ADAPTER, "no supported adapter found"
+    if result.get("failed"):
+        return FAILED, result.get("msg", "failed")
+    if "devices" not in result:
+        return FAILED, "no result: host not checked"
+    return (DUE if result.get("upgrade_due") else CURRENT), ""
+
+
+def _image_rows(result):
     rows = []
-    for device in check["devices"]:
+    for device in result.get("devices") or []:
         for image in device["images"] or [{}]:
             rows.append({
                 "device_id": device["device_id"],
@@ -77,32 +110,108 @@ def _host_rows(host, facts):
                 "action": image.get("action", ""),
                 "duration": image.get("duration", ""),
             })
-    if not rows:
-        return NO_ADAPTER, [{"message": "no supported adapter found"}]
-    return (DUE if check.get("upgrade_due") else CURRENT), rows
+    return rows
+
+
+def _blank(columns):
+    return dict((key, "") for key, _ in columns)
 
 
 def fleet_rows(hostvars, hosts):
     summary = []
     for host in hosts:
-        status, rows = _host_rows(host, hostvars[host])
+        result = hostvars[host].get("fchba_result")
+        status, message = host_status(result)
+        rows = _image_rows(result) if status in (DUE, CURRENT) else [{"message": message}]
         for row in rows:
-            full = dict((key, "") for key, _ in COLUMNS)
-            full.update(row)
-            full["host"] = host
-            full["status"] = status
+            full = _blank(CHECK_COLUMNS)
+            full.update(row, host=host, status=status)
             summary.append(full)
     # sorted() is stable, so images keep their order within a host.
-    return sorted(summary, key=lambda row: (_RANK[row["status"]], _natural(row["host"])))
+    return sorted(summary, key=lambda r: (STATUSES.index(r["status"]), _natural(r["host"])))
+
+
+def _firmware(result):
+    return "; ".join("%s %s %s -> %s (%s)" % (r["product"], r["type"], r["active_version"],
+                                              r["available_version"], r["action"])
+                     for r in _image_rows(result or {}))
+
+
+def rollout_rows(hostvars, hosts, batches, check_mode=False):
+    """One row per host of a rollout, by host name; batches is the list of the batches that
+    ran, each a list of host names; in check mode nothing was flashed."""
+    batch_of = {}
+    for number, batch in enumerate(batches or [], 1):
+        for host in batch:
+            batch_of.setdefault(host, number)
+    rows = []
+    for host in hosts:
+        row = _blank(ROLLOUT_COLUMNS)
+        row["host"] = host
+        facts = hostvars[host]
+        result = facts.get("fchba_result")
+        if host not in batch_of or not result:
+            row["done"] = NOT_REACHED
+            rows.append(row)
+            continue
+        status, message = host_status(result)
+        before = status
+        if "devices" in result:
+            before = (DUE if result.get("upgrade_due") else CURRENT) if result["devices"] \
+                else NO_ADAPTER
+        row.update(batch=batch_of[host], before=before, firmware=_firmware(result),
+                   message=message, rc=result.get("rc", ""),
+                   rc_meaning=result.get("rc_meaning", ""))
+        if status in (FAILED, NO_ADAPTER) and result.get("failed"):
+            row["done"] = FAILED
+        elif result.get("rc") == 1:
+            row["done"] = FLASHED
+        elif check_mode and result.get("changed"):
+            row["done"] = WOULD_FLASH
+        else:
+            row["done"] = NOTHING
+        rebooted = (facts.get("fchba_rebooted") or {}).get("rebooted")
+        row["reboot_pending"] = "yes" if result.get("reboot_required") and not rebooted else "no"
+        rows.append(row)
+    return sorted(rows, key=lambda r: _natural(r["host"]))
+
+
+def rollout_lines(rows):
+    """What the rollout did, one line per host, for the console."""
+    lines = []
+    for row in rows:
+        text = "%s: %s" % (row["host"], row["done"])
+        if row["done"] == FLASHED:
+            text += ", reboot pending" if row["reboot_pending"] == "yes" else ", rebooted"
+        if row["done"] == FAILED:
+            text += ": " + row["message"]
+        elif row["rc"] != "":
+            text += " (exit code %s: %s)" % (row["rc"], row["rc_meaning"])
+        lines.append(text)
+    return lines
+
+
+def failed_hosts(hosts, hostvars):
+    """The hosts whose fchba_result says failed or unreachable."""
+    results = [(h, hostvars[h].get("fchba_result") or {}) for h in hosts]
+    return [h for h, r in results if r.get("failed") or r.get("unreachable")]
+
+
+def _csv(rows, columns):
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\n")
+    writer.writerow([key for key, _ in columns])
+    for row in rows:
+        writer.writerow([row[key] for key, _ in columns])
+    return out.getvalue()
 
 
 def fleet_csv(rows):
-    out = io.StringIO()
-    writer = csv.writer(out, lineterminator="\n")
-    writer.writerow([key for key, _ in COLUMNS])
-    for row in rows:
-        writer.writerow([row[key] for key, _ in COLUMNS])
-    return out.getvalue()
+    return _csv(rows, CHECK_COLUMNS)
+
+
+def rollout_csv(rows):
+    return _csv(rows, ROLLOUT_COLUMNS)
 
 
 _STYLE = """
@@ -115,12 +224,11 @@ tr.due td { background: #fbe8a6; }
 """
 
 
-def fleet_html(rows, title="Fleet firmware summary"):
+def _page(title, columns, rows, word, words):
     hosts = {}
     for row in rows:
-        hosts[row["host"]] = row["status"]
-    counts = dict((status, list(hosts.values()).count(status))
-                  for status in (FAILED, DUE, CURRENT, NO_ADAPTER))
+        hosts[row["host"]] = row[word]
+    counts = ", ".join("%d %s" % (list(hosts.values()).count(w), w) for w in words)
     lines = [
         "<!DOCTYPE html>",
         '<html lang="en">',
@@ -134,22 +242,32 @@ def fleet_html(rows, title="Fleet firmware summary"):
         "</head>",
         "<body>",
         "<h1>%s</h1>" % escape(title),
-        '<p id="counts">%d hosts: %d failed, %d upgrade due, %d up to date, %d no adapter</p>'
-        % (len(hosts), counts[FAILED], counts[DUE], counts[CURRENT], counts[NO_ADAPTER]),
+        '<p id="counts">%d hosts: %s</p>' % (len(hosts), counts),
         '<table id="summary">',
         "<thead><tr>%s</tr></thead>" % "".join("<th>%s</th>" % escape(head)
-                                                for _, head in COLUMNS),
+                                                for _, head in columns),
         "<tbody>",
     ]
     for row in rows:
-        mark = _MARK.get(row["status"])
+        mark = _MARK.get(row[word])
         lines.append("<tr%s>%s</tr>" % (
             ' class="%s"' % mark if mark else "",
-            "".join("<td>%s</td>" % escape(str(row[key])) for key, _ in COLUMNS)))
+            "".join("<td>%s</td>" % escape(str(row[key])) for key, _ in columns)))
     lines += ["</tbody>", "</table>", "</body>", "</html>", ""]
     return "\n".join(lines)
 
 
+def fleet_html(rows, title="Fleet firmware summary"):
+    return _page(title, CHECK_COLUMNS, rows, "status", STATUSES)
+
+
+def rollout_html(rows, title="Fleet firmware rollout"):
+    return _page(title, ROLLOUT_COLUMNS, rows, "done", DONE)
+
+
 class FilterModule(object):
     def filters(self):
-        return {"fleet_rows": fleet_rows, "fleet_csv": fleet_csv, "fleet_html": fleet_html}
+        return {"fleet_rows": fleet_rows, "fleet_csv": fleet_csv, "fleet_html": fleet_html,
+                "rollout_rows": rollout_rows, "rollout_csv": rollout_csv,
+                "rollout_html": rollout_html, "rollout_lines": rollout_lines,
+                "failed_hosts": failed_hosts}

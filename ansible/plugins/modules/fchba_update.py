@@ -182,11 +182,11 @@ import shutil
 import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.fchba.update.plugins.module_utils import fchba_run, fchba_stage
 from ansible_collections.fchba.update.plugins.module_utils.fchba_exit import (
     report_outcome,
     update_outcome,
 )
-from ansible_collections.fchba.update.plugins.module_utils.fchba_log import LogPart
 from ansible_collections.fchba.update.plugins.module_utils.fchba_report import (
     ReportError,
     parse_report,
@@ -194,38 +194,92 @@ from ansible_collections.fchba.update.plugins.module_utils.fchba_report import (
 )
 
 
-def run_program(module, argv, package):
-    log = LogPart()
-    try:
-        rc, out, err = module.run_command(argv, cwd=package, check_rc=False)
-    except OSError as e:
-        module.fail_json(msg="fchba-update could not be started: %s" % e, reboot_required=False)
-    return rc, out, err, log.read()
+class Result(object):
+    """The task result as it grows: what the report found, then what the deciding run did."""
+
+    def __init__(self, module):
+        self.module = module
+        self.fields = dict(reboot_required=False)
+
+    def found(self, devices):
+        due = upgrade_due(devices)
+        self.fields.update(devices=devices, upgrade_due=due, ansible_facts=dict(
+            fchba_update=dict(devices=devices, upgrade_due=due)))
+
+    def ran(self, run, outcome):
+        self.fields.update(rc=run.rc, rc_meaning=outcome.meaning, log=run.log,
+                           stdout=run.stdout, stderr=run.stderr,
+                           reboot_required=outcome.reboot_required)
+
+    def fail(self, msg, outcome=None):
+        if outcome is not None:
+            msg = "%s (exit code %s: %s)" % (msg, outcome.rc, outcome.meaning)
+        self.fields["reboot_required"] = False
+        self.module.fail_json(msg=msg, **self.fields)
+
+    def exit(self, changed, **extra):
+        self.fields.update(extra)
+        # failed is set outright: Ansible takes any result with a non-zero rc as failed.
+        self.module.exit_json(failed=False, changed=changed, **self.fields)
 
 
-def fail(module, msg, outcome, out, err, log, **extra):
-    module.fail_json(msg="%s (exit code %s: %s)" % (msg, outcome.rc, outcome.meaning),
-                     rc=outcome.rc, rc_meaning=outcome.meaning, log=log, stdout=out,
-                     stderr=err, reboot_required=False, **extra)
+def started(result, run):
+    if run.error is not None:
+        result.fail("%s could not be started: %s" % (result.fields["program"], run.error))
+    return run
 
 
-def discover(module, program, package):
-    """Runs the report only and returns its devices; fails the task when it cannot."""
+def discover(result, program, package):
+    """Runs the report only and keeps its devices; fails the task when it cannot."""
     # mkdtemp makes the folder 0700, so no one else can swap the report under us.
     folder = tempfile.mkdtemp(prefix="fchba-update-")
     try:
         report = os.path.join(folder, "report.xml")
-        rc, out, err, log = run_program(module, [program, "/s", "/d", report], package)
-        outcome = report_outcome(rc)
+        run = started(result, fchba_run.run([program, "/s", "/d", report], package))
+        outcome = report_outcome(run.rc)
+        result.ran(run, outcome)
         if outcome.failed:
-            fail(module, "self-discovery failed", outcome, out, err, log)
+            result.fail("self-discovery failed", outcome)
         try:
             devices = parse_report(report)
         except ReportError as e:
-            fail(module, str(e), outcome, out, err, log)
+            result.fail(str(e), outcome)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    return devices, outcome, out, err, log
+    result.found(devices)
+    return devices
+
+
+def finish_update(result, run, allow_no_adapter):
+    outcome = update_outcome(run.rc, allow_no_adapter)
+    result.ran(run, outcome)
+    if outcome.failed:
+        result.fail("firmware update failed", outcome)
+    if outcome.warning:
+        result.module.warn(outcome.warning)
+    result.exit(outcome.changed, msg="exit code %d: %s" % (run.rc, outcome.meaning))
+
+
+def stage(result, params):
+    """Brings the staged package up to the controller's, or says that it needs the archive."""
+    package, digest = params["package"], params["digest"]
+    if not digest:
+        return
+    if params["archive"]:
+        try:
+            fchba_stage.stage(params["archive"], params["archive_sha256"] or "", package)
+        except fchba_stage.Refused as e:
+            result.fail("package refused and removed from the host: %s" % e)
+        except (IOError, OSError) as e:
+            result.fail("package could not be staged: %s" % e)
+        result.fields["staged"] = True
+    current = fchba_stage.staged_digest(package)
+    if current != digest:
+        if params["archive"]:
+            fchba_stage.remove(package)
+            result.fail("package refused and removed from the host: its SHA256SUMS is not the "
+                        "controller's")
+        result.exit(False, stage_needed=True)
 
 
 def main():
@@ -236,46 +290,61 @@ def main():
             state=dict(type="str", choices=["reported", "updated"], default="updated"),
             force=dict(type="bool", default=False),
             allow_no_adapter=dict(type="bool", default=False),
+            digest=dict(type="str"),
+            archive=dict(type="path"),
+            archive_sha256=dict(type="str"),
+            detach=dict(type="bool", default=False),
+            wait=dict(type="int", default=60),
+            job=dict(type="str"),
         ),
         supports_check_mode=True,
     )
-    package = module.params["package"]
-    program = module.params["program"] or os.path.join(package, "fchba-update")
-    force = module.params["force"]
-    allow_no_adapter = module.params["allow_no_adapter"]
+    params = module.params
+    package = params["package"]
+    result = Result(module)
+    root = os.path.dirname(package.rstrip("/"))
+    if params["job"]:
+        try:
+            run = fchba_run.wait(root, params["job"], params["wait"])
+        except ValueError as e:
+            result.fail(str(e))
+        if run is None:
+            result.exit(False, job=params["job"])
+        result.fields["program"] = params["program"] or ""
+        finish_update(result, started(result, run), params["allow_no_adapter"])
 
+    stage(result, params)
     if not os.path.isdir(package):
-        module.fail_json(msg="package folder %s does not exist" % package, reboot_required=False)
+        result.fail("package folder %s does not exist" % package)
+    program = params["program"] or fchba_stage.find_program(package)
+    if program is None:
+        result.fail("package folder %s must hold exactly one of %s" %
+                    (package, ", ".join(fchba_stage.PROGRAMS)))
     if not (os.path.isfile(program) and os.access(program, os.X_OK)):
-        module.fail_json(msg="program %s is not an executable file" % program,
-                         reboot_required=False)
+        result.fail("program %s is not an executable file" % program)
+    result.fields["program"] = program
+    force, allow_no_adapter = params["force"], params["allow_no_adapter"]
 
-    devices, outcome, out, err, log = discover(module, program, package)
-    due = upgrade_due(devices)
-    facts = dict(fchba_update=dict(devices=devices, upgrade_due=due))
-    found = dict(devices=devices, upgrade_due=due, ansible_facts=facts)
+    devices = discover(result, program, package)
+    result.fields["no_adapter"] = not devices
     if not devices:
         if not allow_no_adapter:
-            fail(module, "no supported adapter found", outcome, out, err, log, **found)
+            result.fail("no supported adapter found")
         module.warn("no supported adapter found; allowed on this host")
 
-    if module.check_mode or module.params["state"] == "reported":
-        # failed is set outright: Ansible takes any result with a non-zero rc as failed.
-        module.exit_json(failed=False, changed=due or (force and bool(devices)), rc=outcome.rc,
-                         rc_meaning=outcome.meaning, log=log, stdout=out, stderr=err,
-                         reboot_required=False, **found)
+    due = result.fields["upgrade_due"]
+    if module.check_mode or params["state"] == "reported":
+        result.exit(due or (force and bool(devices)))
 
     argv = [program, "/s"] + (["/f"] if force else [])
-    rc, out, err, log = run_program(module, argv, package)
-    outcome = update_outcome(rc, allow_no_adapter)
-    if outcome.failed:
-        fail(module, "firmware update failed", outcome, out, err, log, **found)
-    if outcome.warning:
-        module.warn(outcome.warning)
-    module.exit_json(failed=False, msg="exit code %d: %s" % (rc, outcome.meaning),
-                     changed=outcome.changed,
-                     rc=rc, rc_meaning=outcome.meaning, log=log, stdout=out, stderr=err,
-                     reboot_required=outcome.reboot_required, **found)
+    if params["detach"] and (due or force):
+        job = fchba_run.start(argv, package, root)
+        run = fchba_run.wait(root, job, params["wait"])
+        if run is None:
+            result.exit(False, job=job)
+    else:
+        run = fchba_run.run(argv, package)
+    finish_update(result, started(result, run), allow_no_adapter)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Simulated Emulex flash kit script, for the tests and the demo. It sees no hardware: what it
 # reports and how a flash ends are read from the folder elxflash-sim in the working directory
-# (the package folder the component runs in). Every file there is optional:
+# (the package folder the component runs in), or, where there is none, from /etc/elxflash-sim,
+# the simulated machine's own (a fleet's server whose package is staged anew). Every file there
+# is optional:
 #   query    printed byte for byte by "/q", the adapter list
 #   exit     exit code of a flash ("/update" or "/f"); 0 when absent
 #   sleep    seconds a flash takes before it writes anything
@@ -14,6 +16,7 @@
 #   parent   a flash writes its parent's process id here before it sleeps,
 #   fds      and the files its open descriptors name here
 sim=./elxflash-sim
+[ -d "$sim" ] || [ ! -d /etc/elxflash-sim ] || sim=/etc/elxflash-sim
 [ -d "$sim" ] && printf '%s\n' "$*" >>"$sim/calls"
 
 case "$1" in

@@ -1,0 +1,153 @@
+# -*- coding: utf-8 -*-
+"""Controller side of fchba_update: stages the package with one transfer when the host's copy
+differs, and waits for a detached flash without a fixed poll interval."""
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import hashlib
+import os
+import tarfile
+import tempfile
+import time
+
+from ansible.errors import AnsibleActionFail
+from ansible.module_utils.common.text.converters import to_text
+from ansible.plugins.action import ActionBase
+
+MODULE = "fchba.update.fchba_update"
+SUMS = "SHA256SUMS"
+# What the action takes off the arguments before they go to the module.
+OWN = ("src", "timeout")
+
+
+def _sums_names(data):
+    names = []
+    for line in data.decode("utf-8", "replace").splitlines():
+        names.append(line[66:])
+    return names
+
+
+class Package(object):
+    """The package folder on the controller, as one archive of the files its SHA256SUMS lists."""
+
+    def __init__(self, folder):
+        self.folder = folder.rstrip("/") or "/"
+        path = os.path.join(self.folder, SUMS)
+        try:
+            with open(path, "rb") as f:
+                self.sums = f.read()
+        except (IOError, OSError) as e:
+            raise AnsibleActionFail("%s cannot be read (%s); build the package with "
+                                    "scripts/make-package" % (path, to_text(e)))
+        self.digest = hashlib.sha256(self.sums).hexdigest()
+        if not self._whole():
+            # Never the digest of a staged copy, which the host verified: the package is sent,
+            # and the host refuses it, naming the file that does not match.
+            self.digest = "changed-" + self.digest
+
+    def _whole(self):
+        for line in self.sums.decode("utf-8", "replace").splitlines():
+            digest = hashlib.sha256()
+            try:
+                with open(os.path.join(self.folder, line[66:]), "rb") as f:
+                    for chunk in iter(lambda: f.read(1 << 20), b""):
+                        digest.update(chunk)
+            except (IOError, OSError):
+                return False
+            if digest.hexdigest() != line[:64]:
+                return False
+        return True
+
+    def write_archive(self, out):
+        """Writes the archive with fixed owners and times, so the same package gives the same
+        bytes; returns its SHA-256."""
+        with tarfile.open(out, "w", format=tarfile.PAX_FORMAT) as tar:
+            for name in sorted(_sums_names(self.sums)) + [SUMS]:
+                path = os.path.join(self.folder, name)
+                info = tar.gettarinfo(path, arcname=name)
+                if not info.isfile():
+                    raise AnsibleActionFail("%s is not a plain file" % path)
+                info.uid = info.gid = 0
+                info.uname = info.gname = "root"
+                info.mtime = 0
+                info.mode &= 0o755
+                with open(path, "rb") as f:
+                    tar.addfile(info, f)
+        digest = hashlib.sha256()
+        with open(out, "rb") as f:
+            for chunk in iter(lambda: f.read(1 << 20), b""):
+                digest.update(chunk)
+        return digest.hexdigest()
+
+
+class ActionModule(ActionBase):
+    _supports_check_mode = True
+    _supports_async = True
+
+    def run(self, tmp=None, task_vars=None):
+        result = super(ActionModule, self).run(tmp, task_vars)
+        args = dict((k, v) for k, v in self._task.args.items() if k not in OWN)
+        src = self._task.args.get("src")
+        timeout = int(self._task.args.get("timeout") or 7200)
+        if self._task.async_val:
+            # The task's own async and poll: the module runs as it is, without staging.
+            if src:
+                raise AnsibleActionFail("src does not go with async; stage in an earlier task")
+            result.update(self._execute_module(MODULE, module_args=args, task_vars=task_vars,
+                                               wrap_async=True))
+            return result
+        try:
+            if src:
+                package = Package(src)
+                args["digest"] = package.digest
+                found = self._module(args, task_vars)
+                if found.get("stage_needed"):
+                    found = self._stage(package, args, task_vars)
+            else:
+                found = self._module(args, task_vars)
+            if found.get("job") and not found.get("failed"):
+                found = self._wait(found, args, timeout, task_vars)
+        finally:
+            self._remove_tmp_path(self._connection._shell.tmpdir)
+        result.update(found)
+        return result
+
+    def _module(self, args, task_vars):
+        return self._execute_module(MODULE, module_args=args, task_vars=task_vars)
+
+    def _stage(self, package, args, task_vars):
+        local = tempfile.mkdtemp(prefix="fchba-package-")
+        try:
+            archive = os.path.join(local, "package.tar")
+            archive_sha256 = package.write_archive(archive)
+            tmp = self._make_tmp_path()
+            remote = self._connection._shell.join_path(tmp, "package.tar")
+            self._transfer_file(archive, remote)
+            self._fixup_perms2([tmp, remote], self._get_remote_user())
+        finally:
+            for name in os.listdir(local):
+                os.remove(os.path.join(local, name))
+            os.rmdir(local)
+        staged = dict(args, archive=remote, archive_sha256=archive_sha256)
+        return self._module(staged, task_vars)
+
+    def _wait(self, found, args, timeout, task_vars):
+        """Asks the host again until the flash has ended; every ask returns as soon as it has."""
+        deadline = time.monotonic() + timeout
+        known = dict((k, found[k]) for k in ("devices", "upgrade_due", "ansible_facts",
+                                             "program", "staged") if k in found)
+        job = found["job"]
+        while found.get("job") and not found.get("failed"):
+            if time.monotonic() > deadline:
+                return dict(known, failed=True, job=job, reboot_required=False,
+                            msg="the flash was still running after %d s; it goes on on the "
+                                "host (job %s), and its result is lost to this run"
+                                % (timeout, job))
+            ask = dict(args, job=job)
+            ask.pop("digest", None)
+            found = self._module(ask, task_vars)
+        known.update(found)
+        known.pop("job", None)
+        return known
