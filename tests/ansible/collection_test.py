@@ -5,6 +5,7 @@ and the package builder.
     collection_test.py SOURCE_DIR BUILD_DIR
 """
 
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -26,8 +27,21 @@ from ansible_collections.fchba.update.plugins.module_utils import (  # noqa: E40
     fchba_exit,
     fchba_log,
     fchba_report,
+    fchba_stage,
 )
 
+
+def load_action():
+    """The action plugin, loaded from its file: importing Ansible's plugin base would install
+    Ansible's own collection loader in place of the plain imports above."""
+    path = os.path.join(SOURCE, "ansible", "plugins", "action", "fchba_update.py")
+    spec = importlib.util.spec_from_file_location("fchba_action", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+fchba_action = load_action()
 SEPARATOR = "-" * 51 + "\n"
 KIT = os.path.join(BUILD, "tests", "fakes", "emulex-kit", "elxflashStandalone-sim.zip")
 
@@ -158,14 +172,15 @@ def device(device_id, product, *images):
 
 class Summary(unittest.TestCase):
     hostvars = {
-        "h10": {"fchba_check": {"upgrade_due": False, "devices": [
+        "h10": {"fchba_result": {"upgrade_due": False, "devices": [
             device("A", "P,1", ("Firmware", "1", "1", "rewrite"))]}},
-        "h2": {"fchba_check": {"upgrade_due": True, "devices": [
+        "h2": {"fchba_result": {"upgrade_due": True, "devices": [
             device("B", 'P "2"', ("Firmware", "1", "2", "upgrade"), ("Boot", "1", "1", "rewrite"))]}},
-        "h3": {"fchba_check": {"failed": True}, "fchba_failure": {"msg": "kit <b>broke</b>"}},
+        "h3": {"fchba_result": {"failed": True, "msg": "kit <b>broke</b>"}},
         "h4": {},
-        "h5": {"fchba_check": {"upgrade_due": False, "devices": []}},
-        "h9": {"fchba_check": {"upgrade_due": True, "devices": [
+        "h5": {"fchba_result": {"failed": True, "no_adapter": True, "devices": [],
+                                "msg": "no supported adapter found"}},
+        "h9": {"fchba_result": {"upgrade_due": True, "devices": [
             device("C", "<script>x</script>", ("Firmware", "1", "2", "upgrade"))]}},
     }
 
@@ -176,11 +191,11 @@ class Summary(unittest.TestCase):
         got = [(r["host"], r["status"], r["type"], r["message"]) for r in self.rows()]
         self.assertEqual(got, [
             ("h3", "failed", "", "kit <b>broke</b>"),
-            ("h4", "failed", "", "no result: host unreachable or not checked"),
+            ("h4", "failed", "", "no result: host not checked"),
+            ("h5", "no adapter", "", "no supported adapter found"),
             ("h2", "upgrade due", "Firmware", ""),
             ("h2", "upgrade due", "Boot", ""),
             ("h9", "upgrade due", "Firmware", ""),
-            ("h5", "no adapter", "", "no supported adapter found"),
             ("h10", "up to date", "Firmware", ""),
         ])
 
@@ -197,11 +212,127 @@ class Summary(unittest.TestCase):
         self.assertNotIn("<b>", page)
         self.assertIn("&lt;script&gt;x&lt;/script&gt;", page)
         self.assertIn("default-src 'none'", page)
-        self.assertIn("6 hosts: 2 failed, 2 upgrade due, 1 up to date, 1 no adapter", page)
-        self.assertEqual(page.count('<tr class="failed">'), 2)
+        # The count line agrees with the rows: the host without an adapter is counted as such.
+        self.assertIn("6 hosts: 2 failed, 1 no adapter, 2 upgrade due, 1 up to date", page)
+        self.assertEqual(page.count('<tr class="failed">'), 3)
         self.assertEqual(page.count('<tr class="due">'), 3)
         for outside in ("src=", "href=", "url(", "@import"):
             self.assertNotIn(outside, page)
+
+
+class Rollout(unittest.TestCase):
+    def test_rows_after_a_stop(self):
+        flashed = {"changed": True, "rc": 1, "rc_meaning": "updated, reboot needed",
+                   "reboot_required": True, "upgrade_due": True,
+                   "devices": [device("A", "P", ("Firmware", "1", "2", "upgrade"))]}
+        hostvars = {
+            "h1": {"fchba_result": dict(flashed), "fchba_rebooted": {"rebooted": True}},
+            "h2": {"fchba_result": dict(flashed)},
+            "h3": {"fchba_result": {"failed": True, "rc": 7, "rc_meaning": "failed",
+                                    "msg": "firmware update failed", "upgrade_due": True,
+                                    "devices": [device("A", "P", ("Firmware", "1", "2",
+                                                                  "upgrade"))]}},
+            "h4": {"fchba_result": {"rc": 2, "rc_meaning": "up to date", "upgrade_due": False,
+                                    "devices": [device("A", "P", ("Firmware", "2", "2",
+                                                                  "rewrite"))]}},
+            "h10": {},
+        }
+        rows = fleet_summary.rollout_rows(hostvars, ["h10", "h1", "h2", "h3", "h4"],
+                                          [["h1"], ["h2", "h3", "h4"]])
+        got = [(r["host"], r["batch"], r["before"], r["done"], r["reboot_pending"]) for r in rows]
+        self.assertEqual(got, [
+            ("h1", 1, "upgrade due", "flashed", "no"),
+            ("h2", 2, "upgrade due", "flashed", "yes"),
+            ("h3", 2, "upgrade due", "failed", "no"),
+            ("h4", 2, "up to date", "nothing to do", "no"),
+            ("h10", "", "", "not reached", ""),
+        ])
+        self.assertEqual(fleet_summary.rollout_lines(rows)[1:3], [
+            "h2: flashed, reboot pending (exit code 1: updated, reboot needed)",
+            "h3: failed: firmware update failed"])
+        self.assertEqual(fleet_summary.failed_hosts(["h1", "h3", "h10"], hostvars), ["h3"])
+        self.assertIn("5 hosts: 1 failed, 2 flashed, 0 would flash, 1 nothing to do, "
+                      "1 not reached", fleet_summary.rollout_html(rows))
+
+    def test_check_mode_says_what_would_be_done(self):
+        hostvars = {"h1": {"fchba_result": {"changed": True, "rc": 3, "upgrade_due": True,
+                                            "devices": []}}}
+        rows = fleet_summary.rollout_rows(hostvars, ["h1"], [["h1"]], True)
+        self.assertEqual(rows[0]["done"], "would flash")
+
+
+class Staging(unittest.TestCase):
+    """The host's side of staging, on a package that make-package built."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        src = os.path.join(self.dir, "src")
+        os.makedirs(src)
+        shutil.copy(os.path.join(SOURCE, "examples", "demo-package", "reference.xml"), src)
+        self.package = os.path.join(self.dir, "pkg")
+        subprocess.run([os.path.join(SOURCE, "scripts", "make-package"), "--program",
+                        os.path.join(BUILD, "fchba-update"), "--kit", KIT, src, self.package],
+                       check=True, capture_output=True)
+        self.root = os.path.join(self.dir, "root")
+        os.makedirs(self.root, 0o700)
+        self.staged = os.path.join(self.root, "pkg")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def archive(self, spoil=None):
+        """The controller's archive of the package, after spoil(folder) changed its copy."""
+        folder = os.path.join(self.dir, "copy")
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(self.package, folder)
+        if spoil:
+            spoil(folder)
+        package = fchba_action.Package(folder)
+        path = os.path.join(self.dir, "package.tar")
+        return package, path, package.write_archive(path)
+
+    def test_stages_exactly_the_package_and_knows_it_again(self):
+        os.makedirs(os.path.join(self.staged, "old"))
+        with open(os.path.join(self.staged, "old", "stale.zip"), "w") as f:
+            f.write("left from an earlier copy")
+        package, path, digest = self.archive()
+        self.assertIsNone(fchba_stage.staged_digest(self.staged))
+        fchba_stage.stage(path, digest, self.staged)
+        with open(os.path.join(self.package, "SHA256SUMS")) as f:
+            listed = sorted(line[66:] for line in f.read().splitlines())
+        found = sorted(os.path.relpath(os.path.join(t, n), self.staged)
+                       for t, _, names in os.walk(self.staged) for n in names)
+        self.assertEqual(found, sorted(listed + ["SHA256SUMS"]))
+        self.assertEqual(os.stat(self.staged).st_mode & 0o777, 0o700)
+        self.assertTrue(os.access(os.path.join(self.staged, "fchba-update"), os.X_OK))
+        self.assertEqual(fchba_stage.staged_digest(self.staged), package.digest)
+        # What a run leaves beside the package does not make it another one.
+        os.makedirs(os.path.join(self.staged, "elxflashStandalone-sim", "lx"))
+        self.assertEqual(fchba_stage.staged_digest(self.staged), package.digest)
+        with open(os.path.join(self.staged, "reference.xml"), "a") as f:
+            f.write("<!-- changed on the host -->")
+        self.assertIsNone(fchba_stage.staged_digest(self.staged))
+
+    def test_refused_packages_leave_nothing(self):
+        def tamper(folder):
+            with open(os.path.join(folder, "reference.xml"), "a") as f:
+                f.write("<!-- changed -->")
+
+        cases = [  # spoil the controller's copy, spoil the archive's digest, words
+            (tamper, False, "checksum of reference.xml does not match SHA256SUMS"),
+            (None, True, "arrived damaged"),
+        ]
+        for spoil, damaged, words in cases:
+            with self.subTest(words):
+                os.makedirs(self.staged, exist_ok=True)
+                package, path, digest = self.archive(spoil)
+                with self.assertRaises(fchba_stage.Refused) as e:
+                    fchba_stage.stage(path, "0" * 64 if damaged else digest, self.staged)
+                self.assertIn(words, str(e.exception))
+                self.assertEqual(os.listdir(self.root), [])
+        # A tampered controller copy is never taken for the staged one.
+        package, _, _ = self.archive(tamper)
+        self.assertNotEqual(package.digest, fchba_action.Package(self.package).digest)
 
 
 def ansible_env():
@@ -217,7 +348,7 @@ class Documentation(unittest.TestCase):
              ["= package", "allow_no_adapter", "EXAMPLES:", "RETURN VALUES:", "reboot_required",
               "available_version", "do not reboot blindly"]),
             ("fchba.update.firmware", "role", ["fchba_package_src", "fchba_reboot"]),
-            ("fchba.update.fleet_rows", "filter", ["failed hosts first"]),
+            ("fchba.update.fleet_rows", "filter", ["no adapter", "upgrade due", "up to date"]),
         ]
         for name, kind, words in cases:
             with self.subTest(name):
