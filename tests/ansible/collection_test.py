@@ -363,11 +363,39 @@ class Documentation(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("ansible-lint"), "ansible-lint is not installed")
 class Lint(unittest.TestCase):
-    def test_role_and_playbooks(self):
-        r = subprocess.run(["ansible-lint", "--offline", "--nocolor", "roles/firmware",
-                            "playbooks"], cwd=os.path.join(SOURCE, "ansible"),
+    def test_whole_collection(self):
+        r = subprocess.run(["ansible-lint", "--offline", "--nocolor"],
+                           cwd=os.path.join(SOURCE, "ansible"),
                            env=ansible_env(), capture_output=True, text=True, timeout=300)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+
+# These steps install their own tools into a virtual environment through pip's bootstrap,
+# which is downloaded: without the network they cannot run.
+NEED_PIP = ["ansible-doc", "import", "pep8", "pylint", "runtime-metadata", "validate-modules",
+            "yamllint"]
+
+
+@unittest.skipUnless(shutil.which("ansible-test"), "ansible-test is not installed")
+class Sanity(unittest.TestCase):
+    def test_sanity_steps_that_run_offline(self):
+        for name in NEED_PIP:
+            print("SKIPPED: ansible-test sanity --test %s: needs pip's bootstrap from the network"
+                  % name)
+        # ansible-test wants the collection in a tree of its own name, without our symlink.
+        top = tempfile.mkdtemp(prefix="fchba-sanity-")
+        try:
+            tree = os.path.join(top, "ansible_collections", "fchba", "update")
+            shutil.copytree(os.path.join(SOURCE, "ansible"), tree)
+            skips = [arg for name in NEED_PIP for arg in ("--skip-test", name)]
+            r = subprocess.run(["ansible-test", "sanity", "--python",
+                                "%d.%d" % sys.version_info[:2]] + skips, cwd=tree,
+                               env=dict(ansible_env(), HOME=top), capture_output=True,
+                               text=True, timeout=280)
+            self.assertEqual(r.returncode, 0, r.stdout[-3000:] + r.stderr[-3000:])
+            self.assertIn('Running sanity test "compile"', r.stdout + r.stderr)
+        finally:
+            shutil.rmtree(top, ignore_errors=True)
 
 
 class PackageBuilder(unittest.TestCase):
@@ -398,6 +426,56 @@ class PackageBuilder(unittest.TestCase):
         self.assertEqual(os.stat(os.path.join(out, "fchba-update")).st_mode & 0o777, 0o755)
         ok = subprocess.run(["sha256sum", "--check", "--strict", "--quiet", "SHA256SUMS"], cwd=out)
         self.assertEqual(ok.returncode, 0)
+
+    def test_every_vendor(self):
+        def source(*files):
+            src = os.path.join(self.dir, "vendor-src")
+            shutil.rmtree(src, ignore_errors=True)
+            os.makedirs(src)
+            shutil.copy(os.path.join(SOURCE, "examples", "demo-package", "reference.xml"), src)
+            for name in files:
+                with open(os.path.join(src, name), "w") as f:
+                    f.write("#!/bin/sh\n")
+            return src
+
+        cases = [  # program, --vendor, source files, program in the package or error words
+            ("fchba-update-qlogic", None, ["qlafwupdate"], "fchba-update-qlogic"),
+            ("fchba-update-brocade", None, ["bcu_bootupdate", "bfa_boot_fw"],
+             "fchba-update-brocade"),
+            ("fchba-update", "brocade", ["bcu_bootupdate", "bfa_boot_fw"], "fchba-update-brocade"),
+            ("fchba-update-qlogic", None, [], "has no qlafwupdate, which fchba-update-qlogic runs"),
+            ("fchba-update-brocade", None, ["bcu_bootupdate"], "has no bfa_boot_fw"),
+            ("fchba-update", None, ["qlafwupdate"], "exactly one elxflashStandalone"),
+            ("fchba-update", "hitachi", [], "unknown vendor hitachi"),
+        ]
+        for program, vendor, files, expected in cases:
+            with self.subTest(program=program, vendor=vendor, files=files):
+                out = os.path.join(self.dir, "pkg")
+                shutil.rmtree(out, ignore_errors=True)
+                args = ["--program", os.path.join(BUILD, program)]
+                args += ["--vendor", vendor] if vendor else []
+                r = subprocess.run([os.path.join(SOURCE, "scripts", "make-package")] + args +
+                                   [source(*files), out], capture_output=True, text=True,
+                                   timeout=60)
+                if expected.startswith("fchba-update"):
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    progs = [n for n in os.listdir(out) if n.startswith("fchba-update")]
+                    self.assertEqual(progs, [expected])
+                    for name in files:
+                        self.assertTrue(os.path.isfile(os.path.join(out, name)))
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn(expected, r.stderr)
+                    self.assertFalse(os.path.exists(out))
+
+    def test_program_is_stripped(self):
+        out = os.path.join(self.dir, "pkg")
+        r = self.make("--kit", KIT, self.src, out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sections = subprocess.run(["readelf", "-S", os.path.join(out, "fchba-update")],
+                                  capture_output=True, text=True, check=True).stdout
+        self.assertNotIn(".symtab", sections)
+        self.assertNotIn(".debug_info", sections)
 
     def test_refuses_what_would_not_deploy(self):
         def no_reference():

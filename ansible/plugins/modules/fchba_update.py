@@ -11,7 +11,10 @@ module: fchba_update
 short_description: Check or update the firmware of the Fibre Channel HBAs of a host
 version_added: "1.0.0"
 description:
-  - Runs C(fchba-update) in an unpacked update package folder on the host.
+  - Runs the package's program (C(fchba-update), C(fchba-update-qlogic) or
+    C(fchba-update-brocade)) in an unpacked update package folder on the host.
+  - With C(src), stages the package first, in one transfer and only when the host's copy
+    differs from the controller's (see C(src)).
   - Every run first writes the self-discovery report (C(/s /d FILE)) into a private temporary
     folder and returns what it lists as facts; the report run flashes nothing.
   - With C(state=reported), or in check mode, that is all it does. Otherwise it runs C(/s)
@@ -30,8 +33,47 @@ options:
   program:
     description:
       - Path of the program to run.
-      - Default is the package's own C(fchba-update).
+      - Default is the package's own program, the one of C(fchba-update),
+        C(fchba-update-qlogic) and C(fchba-update-brocade) that the package holds.
     type: path
+  src:
+    description:
+      - The update package folder on the controller, as C(scripts/make-package) builds it
+        (with its C(SHA256SUMS)). When the host's C(package) holds the same files, unchanged,
+        nothing is transferred. Otherwise the package goes over as one archive, which the host
+        checks against the controller's digest and every file against C(SHA256SUMS) before
+        anything in it is made executable; the new folder (mode 0700) then replaces
+        C(package) whole, so no file of an earlier copy stays. A refused package is removed
+        from the host, and the task fails naming the file whose checksum failed.
+      - Staging happens in check mode too, as the report runs from the staged package.
+    type: path
+  detach:
+    description:
+      - Runs an update detached from the SSH session, so that a lost connection never cuts a
+        flash, and waits for it in looks of at most C(wait) seconds each, which return as soon
+        as the flash has ended.
+    type: bool
+    default: false
+  wait:
+    description: Seconds one look at a detached flash waits on the host at most.
+    type: int
+    default: 60
+  timeout:
+    description: Seconds a detached flash may take before the task fails (the flash goes on).
+    type: int
+    default: 7200
+  digest:
+    description: Set by the action from C(src); not for playbooks.
+    type: str
+  archive:
+    description: Set by the action from C(src); not for playbooks.
+    type: path
+  archive_sha256:
+    description: Set by the action from C(src); not for playbooks.
+    type: str
+  job:
+    description: Set by the action while it waits for a detached flash; not for playbooks.
+    type: str
   state:
     description:
       - C(reported) only writes and reads the self-discovery report, and flashes nothing.
@@ -51,6 +93,12 @@ options:
     type: bool
     default: false
 attributes:
+  action:
+    support: full
+    details: Staging and waiting run on the controller.
+  async:
+    support: partial
+    details: With C(async), the module runs as it is; C(src) and C(detach) are not for it.
   check_mode:
     support: full
     details: Runs the report only; C(changed) says whether an update run would flash.
@@ -59,6 +107,8 @@ attributes:
 notes:
   - The program must run as root; use C(become) or connect as root.
   - The program's parameters are passed as an argument list, never through a shell.
+  - In a rollout (C(state=updated)) a host that is up to date still runs the program, which
+    ends with 2, up to date.
   - Exit codes of an update run and what this module makes of them; C(rc) holds the code.
   - 1, changed, C(reboot_required=true). 2, ok, up to date. 3, ok with a warning that the
     flash kit performed no operation. 4, no supported adapter, failed unless
@@ -76,11 +126,11 @@ EXAMPLES = r"""
     state: reported
   register: fchba_check
 
-- name: Update when due, in the background so that SSH time-outs never cut a flash
+- name: Stage the package when it changed, then update when due, detached from SSH
   fchba.update.fchba_update:
+    src: /srv/fchba/fchba-2026.12
     package: /var/lib/fchba-update/fchba-2026.12
-  async: 3600
-  poll: 15
+    detach: true
   register: fchba_result
 
 - name: Rewrite the images even where they are current; hosts without an adapter are fine
@@ -108,6 +158,19 @@ log:
   returned: when the program ran
   type: str
   sample: "---------------------------------------------------\nLoading references...done.\n"
+program:
+  description: The program that ran.
+  returned: when the program ran
+  type: str
+  sample: /var/lib/fchba-update/fchba-2026.12/fchba-update
+staged:
+  description: Whether this run staged the package anew.
+  returned: when the package was staged
+  type: bool
+no_adapter:
+  description: Whether the report lists no supported adapter.
+  returned: when the report was read
+  type: bool
 reboot_required:
   description: Whether images were written that take effect after a reboot.
   returned: always
@@ -290,6 +353,9 @@ def main():
             state=dict(type="str", choices=["reported", "updated"], default="updated"),
             force=dict(type="bool", default=False),
             allow_no_adapter=dict(type="bool", default=False),
+            # src and timeout are the action's; listed so the module accepts what it documents.
+            src=dict(type="path"),
+            timeout=dict(type="int", default=7200),
             digest=dict(type="str"),
             archive=dict(type="path"),
             archive_sha256=dict(type="str"),
