@@ -409,6 +409,15 @@ def run_flow(fleet, source, build, work):
     check(r.returncode == 0 and "no supported adapter found; allowed" in r.stdout + r.stderr,
           "h7 without an adapter is fine when allowed: " + r.stdout[-500:] + r.stderr[-500:])
 
+    r = fleet.controller(["ansible", "-i", "fleet.ini", "h6", "-B", "60", "-P", "1", "-m",
+                          "fchba.update.fchba_update", "-a", "package=" + package_dir],
+                         cwd=work, env=dict(env, ANSIBLE_LOAD_CALLBACK_PLUGINS="1",
+                                            ANSIBLE_STDOUT_CALLBACK="fleet_json"))
+    res = json.loads(r.stdout)["plays"][0]["tasks"][0]["hosts"].get("h6", {})
+    check(res.get("rc") == 2 and res.get("finished") == 1,
+          "the module runs under the task's own async: %s" % {k: res.get(k) for k in (
+              "rc", "finished", "msg")})
+
     step("reboot when asked, then nothing is left to upgrade")
     rc, doc, out = playbook(fleet, work, [
         "-i", "fleet.ini", "-l", "h1", "fchba.update.fleet_update", "-e", "fchba_reboot=true",
