@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simfleet  # noqa: E402
@@ -38,7 +39,7 @@ KITS = [
     {"query": DUE, "query-after-flash": FLASHED, "stdout": "sim: LPe12002 written\n"},
     {"vendor": "qlogic"},
     {"vendor": "brocade"},
-    {"query": DUE, "stdout": "sim: LPe12002 written\n"},
+    {"query": DUE, "stdout": "sim: LPe12002 written\n", "sleep": "3\n"},
     {"query": DUE, "exit": "6\n", "stdout": "sim: LPe12002 flash failed\n"},
     {"query": CURRENT},
     {"query": UNSUPPORTED},
@@ -335,8 +336,12 @@ def run_flow(fleet, source, build, work):
     step("rollout in batches, stopped inside the third (README command)")
     untouched = (bare.kit_calls(), bare.component_log())
     boot_id = open(due.path("/run/fleet-boot-id")).read()
+    started = time.monotonic()
     r = readme(update_cmd + " -e '%s'" % SERIAL, {"ANSIBLE_STDOUT_CALLBACK": "fleet_json"})
+    took = time.monotonic() - started
     doc = json.loads(r.stdout)
+    # h4's flash takes 3 s: a look that waited its whole 60 s would show here.
+    check(took < 60, "the rollout waits for flashes, not for look intervals: %.0f s" % took)
     check(r.returncode == 2, "rollout ends failed: %d" % r.returncode)
     updated = results(doc, TASK)
     one = updated.get("h1", {})

@@ -83,10 +83,10 @@ class Package(object):
 
 
 class ActionModule(ActionBase):
-    _supports_check_mode = True
-    _supports_async = True
-
     def run(self, tmp=None, task_vars=None):
+        # The base sets these per instance; a task's own async runs the module as it is.
+        self._supports_check_mode = True
+        self._supports_async = True
         result = super(ActionModule, self).run(tmp, task_vars)
         args = dict((k, v) for k, v in self._task.args.items() if k not in OWN)
         src = self._task.args.get("src")
@@ -136,8 +136,8 @@ class ActionModule(ActionBase):
     def _wait(self, found, args, timeout, task_vars):
         """Asks the host again until the flash has ended; every ask returns as soon as it has."""
         deadline = time.monotonic() + timeout
-        known = dict((k, found[k]) for k in ("devices", "upgrade_due", "ansible_facts",
-                                             "program", "staged") if k in found)
+        known = dict((k, found[k]) for k in ("devices", "upgrade_due", "no_adapter",
+                                             "ansible_facts", "program", "staged") if k in found)
         job = found["job"]
         while found.get("job") and not found.get("failed"):
             if time.monotonic() > deadline:

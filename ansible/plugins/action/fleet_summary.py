@@ -34,10 +34,9 @@ def write(path, text):
 
 
 class ActionModule(ActionBase):
-    # It writes on the controller only, so a check writes it too.
-    _supports_check_mode = True
-
     def run(self, tmp=None, task_vars=None):
+        # It writes on the controller only, so a check writes it too.
+        self._supports_check_mode = True
         result = super(ActionModule, self).run(tmp, task_vars)
         args = self._task.args
         kind = args.get("kind", "check")
