@@ -28,15 +28,16 @@ bool CBaseCmp::Discover() {
   info.alt_name.clear();
   info.version.clear();
   info.takes_effect.clear();
-  BuildAdapterList();
-  return true;
+  return BuildAdapterList();
 }
 
 std::wstring CBaseCmp::NormalizeVersion(std::wstring text) {
   return text;
 }
 
-void CBaseCmp::BuildAdapterList() {}
+bool CBaseCmp::BuildAdapterList() {
+  return true;
+}
 
 int CBaseCmp::PrepareKit() {
   return 0;

@@ -19,10 +19,11 @@ class CBaseCmp {
   CBaseCmp& operator=(const CBaseCmp&) = delete;
 
   // Base: PrepareKit, then the HBA records through DiscoverHbaAdapters, then BuildAdapterList;
-  // false when the package is not ready or no adapter was found.
+  // false when the package is not ready, no adapter was found or BuildAdapterList failed.
   virtual bool Discover();
   virtual std::wstring NormalizeVersion(std::wstring text);  // base: unchanged
-  virtual void BuildAdapterList();                           // base: nothing
+  // Base: nothing, true. False when the vendor's own query could not run (it logs why).
+  virtual bool BuildAdapterList();
   virtual int PrepareKit();  // base: 0, ready; a vendor's checks what its package carries
   virtual int Flash();       // base: 0; the vendor's result code
   // WriteDiscoveryXml of info to discoveryOutputPath.

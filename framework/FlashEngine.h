@@ -7,14 +7,15 @@ class ComponentLog;
 
 struct FlashToolResult {
   bool started = false;  // false when the shell could not be started at all
-  // The tool's own exit code when it exited, 128 + the signal number when a signal ended it
-  // (the shell's convention), 255 when it could not be started. A tool killed by a signal is
-  // thus never read as exit code 0.
+  // CommandStatus::ExitCode: the tool's own exit code, 128 + the signal number when a signal
+  // ended it, 255 when it could not be started. A tool killed by a signal is thus never read as
+  // exit code 0.
   int exitCode = 255;
 };
 
 // Logs "Executing flash engine: " shownCommand, runs command through /bin/sh in a process group
-// of its own, logs "Flash Engine exit code: " and the code. The deferred signals of a flash are
-// in force throughout.
+// of its own with the run lock and the signals of DeferredSignals::PrepareFlashTool, logs each
+// signal deferred meanwhile, then "Flash Engine exit code: " and the code. The deferred signals
+// of a flash are in force throughout.
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command);

@@ -1,8 +1,11 @@
-// One run at a time on the machine. A run holds an exclusive lock on one file in the log folder
-// from its start to its end; the flash tool inherits it, so that a tool whose parent was killed
+// One run at a time on the machine. A run holds an exclusive lock on the log folder itself,
+// which nobody but root can remove or rename while it holds the log, and, for anyone who looks
+// there, on one file in it, from its start to its end. Removing or renaming the file therefore
+// lets no second run in. The flash tool inherits both, so that a tool whose parent was killed
 // keeps the next run out until the tool itself has ended.
 #pragma once
 
+#include <span>
 #include <string>
 
 enum class RunLockState { Held, Busy, Failed };
@@ -11,5 +14,9 @@ enum class RunLockState { Held, Busy, Failed };
 // keeps the lock already held. Call only once the log folder has been found safe.
 RunLockState AcquireRunLock(std::string& reason);
 
-// The lock's descriptor, for a child that must hold the lock too; -1 while none is held.
-int RunLockDescriptor();
+// The lock's descriptors, for a child that must hold the lock too; empty while none is held.
+std::span<const int> RunLockDescriptors();
+
+// Lets the lock go for every holder at once (the open file descriptions are shared), so that
+// a process the flash tool left running keeps no later run out. For a run that ends normally.
+void ReleaseRunLock();

@@ -94,8 +94,12 @@ void TellOtherProgram(ComponentLog& log, const char* program) {
 
 int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program) {
   switch (ParseCommandLine(component, argc, argv)) {
-    case ParseResult::Proceed:
-      return Run(component, program);
+    case ParseResult::Proceed: {
+      const int code = Run(component, program);
+      // Ended normally: whatever the flash tool left running holds the lock no longer.
+      ReleaseRunLock();
+      return code;
+    }
     case ParseResult::UsagePrinted:
       return kExitUsagePrinted;
     case ParseResult::Unusable:
@@ -187,8 +191,9 @@ int Run(CBaseCmp& component, const char* program) {
               << " cannot be written, so no flash was started." << std::endl;
     return kExitFailed;
   }
-  // From here to its result the flash is not cut short by a signal to the program.
-  DeferredSignals deferred;
+  // From here the flash is not cut short by a signal to the program, and once its result is
+  // logged, the program ends with exactly that result.
+  DeferredSignals::UntilExit();
   log.Write("Performing flash -- DO NOT INTERRUPT!\n");
   const int code = component.Flash();
   log.Write("Flash complete [").Write(static_cast<std::int32_t>(code)).Write("]\n");

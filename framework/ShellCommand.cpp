@@ -1,24 +1,24 @@
 #include "framework/ShellCommand.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "paths/SystemPaths.h"
 
+CapturedOutput CaptureCommand(const std::string& command) {
+  CapturedOutput captured;
+  CommandOptions options;
+  options.output = &captured.text;
+  captured.status = RunShell(command, options);
+  return captured;
+}
+
 std::string RunCommand(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "ERROR";
-  // Read in blocks rather than lines, so that long lines and NUL bytes arrive unchanged.
-  std::string output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);  // waits for the command; its status is not part of the result
-  return output;
+  CapturedOutput captured = CaptureCommand(command);
+  return captured.status.started ? std::move(captured.text) : "ERROR";
 }
 
 void RunIgnoringStatus(const std::string& command) {
-  [[maybe_unused]] const int status = std::system(command.c_str());
+  CommandOptions options;
+  options.ignoreInterruptsMeanwhile = true;
+  RunShell(command, options);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

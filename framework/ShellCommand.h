@@ -4,11 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "framework/CommandRunner.h"
+
+struct CapturedOutput {
+  std::string text;  // everything the command wrote to its standard output, NUL bytes and all
+  CommandStatus status;
+};
+
+// Runs the command with its standard output read to the end; standard error is not captured.
+CapturedOutput CaptureCommand(const std::string& command);
+
 // Everything the command wrote to its standard output, or "ERROR" if it could not be started.
 std::string RunCommand(const std::string& command);
 
-// Runs the command through the shell (system) and waits for it; for steps whose outcome is
-// checked otherwise, or not needed.
+// Runs the command through the shell as system() does and waits for it; for steps whose outcome
+// is checked otherwise, or not needed.
 void RunIgnoringStatus(const std::string& command);
 
 // The captured text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.

@@ -152,12 +152,12 @@ TEST_F(BrocadePackage, NoLibraryInHbaConfFindsNothing) {
 }
 
 TEST_F(BrocadePackage, SecondRunDuringTheFlashIsRefused) {
-  Prepare({Br825("3.2.0.12")}, SlowTool(Script{}));
+  Prepare({Br825("3.2.0.12")}, HeldTool(Script{}));
   ExpectSecondRunRefused(0, kCommand);
 }
 
-TEST_F(BrocadePackage, TermDuringTheFlashWaitsForTheTool) {
-  Prepare({Br825("3.2.0.12")}, SlowTool(Script{}));
+TEST_F(BrocadePackage, TermToEveryProcessOfTheRunWaitsForTheTool) {
+  Prepare({Br825("3.2.0.12")}, HeldTool(Script{}));
   ExpectTermWaitsForTheTool(0, kCommand);
 }
 

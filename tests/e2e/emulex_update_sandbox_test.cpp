@@ -1,6 +1,9 @@
 // The whole update path of the program with the simulated Emulex kit: console, log and exit code.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A kit ended by a signal did not succeed: its code reads as the shell's 128 + signal number
 // and passes through, never as the success of exit code 0.
 TEST_F(EmulexUpdate, KitKilledBySignalIsNotSuccess) {
-  for (auto [signal, code] : {std::pair{"KILL", 137}, std::pair{"TERM", 143}}) {
+  // Not TERM: the kit starts with it ignored.
+  for (auto [signal, code] : {std::pair{"KILL", 137}, std::pair{"USR1", 138}}) {
     SCOPED_TRACE(signal);
     testsupport::TempDir package;
     fakes::EmulexKit kit;
@@ -242,8 +246,72 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EmptyCase{"EmptyKitOutput", fakes::KitScript::Packed, ""},
                       EmptyCase{"UnknownAdapterOnly", fakes::KitScript::Packed,
                                 KitLine("LPe11002", "PCI ID=FD00, VID=10DF, SSID=FD00, SVID=10DF",
-                                        "ZS2.72", "UB1.71")},
-                      EmptyCase{"BrokenScript", fakes::KitScript::Broken, kLpe12002Line}),
+                                        "ZS2.72", "UB1.71")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct QueryCase {
+  const char* name;
+  fakes::KitScript script;
+  std::string querySignal;
+  bool noexec;  // the package folder on a file system mounted noexec
+  std::string why;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EmulexQueryCouldNotRun : public EmulexPackage,
+                               public ::testing::WithParamInterface<QueryCase> {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(package_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted_ = false;
+};
+
+// A kit query that could not run has listed nothing: not an up-to-date or empty machine, but a
+// failed discovery, with or without /f and /d; nothing is flashed and no report is written.
+TEST_P(EmulexQueryCouldNotRun, IsAFailedDiscovery) {
+  const QueryCase& c = GetParam();
+  if (c.noexec) {
+    ASSERT_EQ(mount("fchba-noexec", package_.path().c_str(), "tmpfs", MS_NOEXEC, "mode=0755"), 0)
+        << std::strerror(errno);
+    mounted_ = true;
+  }
+  fakes::EmulexKit kit;
+  kit.query = kLpe12002Line;
+  kit.script = c.script;
+  kit.querySignal = c.querySignal;
+  Prepare({kLpe12002}, kit);
+
+  const std::string expected =
+      kRunStart + "ERROR! : The Emulex kit query could not run (" + c.why + ").\n";
+  std::string log;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/f"}, {"/d", "report.xml"}, {"/d", "report.xml", "/f"}}) {
+    SCOPED_TRACE(args.empty() ? "plain" : args.front() + " " + args.back());
+    auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, expected);
+    log += expected;
+  }
+  EXPECT_EQ(Log(), log);
+  EXPECT_FALSE(testsupport::FileExists(package_ / "report.xml"));
+  const bool kitRan = c.script == fakes::KitScript::Packed && !c.noexec;
+  EXPECT_EQ(KitCalls(), kitRan ? "/q\n/q\n/q\n/q\n" : "") << "only ever queried";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kits, EmulexQueryCouldNotRun,
+    ::testing::Values(QueryCase{"InterpreterMissing", fakes::KitScript::Broken, "", false,
+                                "exit code 127: not found, or its interpreter is missing"},
+                      QueryCase{"NoexecMount", fakes::KitScript::Packed, "", true,
+                                "exit code 126: found but not executable"},
+                      QueryCase{"KilledBySignal", fakes::KitScript::Packed, "KILL", false,
+                                "ended by signal 9 (SIGKILL)"},
+                      QueryCase{"EndedBySegv", fakes::KitScript::Packed, "SEGV", false,
+                                "ended by signal 11 (SIGSEGV)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

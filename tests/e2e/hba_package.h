@@ -65,10 +65,10 @@ inline void PrintTo(const ToolExit& c, std::ostream* os) {
   *os << c.name;
 }
 
-// A tool that takes a second before it writes this.
-inline const std::string kSlowToolOutput = "tool: still flashing\ntool: done\n";
-inline Script SlowTool(Script script) {
-  script.sleepSeconds = 1;
+// A tool that writes this only once RunWhileFlashing releases it.
+inline const std::string kHeldToolOutput = "tool: still flashing\ntool: done\n";
+inline Script HeldTool(Script script) {
+  script.waitFor = "release";
   script.writes = {{1, "tool: still flashing"}, {2, "tool: done"}};
   return script;
 }
@@ -140,8 +140,9 @@ class HbaPackage : public ::testing::Test {
   }
 
   // Runs the executable in the background and, once its tool has been started for the
-  // calls-th time (the flash), runs the shell command `then` with $pid set to the run; prints
-  // the run's exit code last. Bounded: the tool is given 10 s to start.
+  // calls-th time (the flash), runs the shell command `then` with $pid set to the run, then
+  // releases a HeldTool; prints the run's exit code last. Bounded: the tool is given 10 s to
+  // start.
   testsupport::ProcessResult RunWhileFlashing(std::size_t calls, const std::string& then) {
     const std::string script =
         "\"$1\" >run.out 2>&1 & pid=$!\n"
@@ -151,6 +152,7 @@ class HbaPackage : public ::testing::Test {
         "done\n" +
         then +
         "\n"
+        ": >release\n"
         "wait $pid; echo \"run $?\"\n";
     return testsupport::RunProcess(
         {"/bin/sh", "-c", script, "sh", program_,
@@ -159,30 +161,34 @@ class HbaPackage : public ::testing::Test {
   }
   std::string RunOutput() const { return testsupport::ReadFile(folder_ / "run.out"); }
 
-  // A flash due that takes a second; its tool has run `before` times when the flash starts.
-  // One run at a time: a second run meanwhile does nothing and ends with 7, and the first
-  // one ends as usual.
+  // A flash due with a HeldTool; the tool has run `before` times when the flash starts. One
+  // run at a time: a second run meanwhile does nothing and ends with 7, even when the lock file
+  // was renamed first, and the first one ends as usual.
   void ExpectSecondRunRefused(std::size_t before, const std::string& command) {
     const std::string flash = testsupport::kRunStarted + FlashLines(command, 0, 1);
-    auto shell = RunWhileFlashing(before + 1, "\"$1\"; echo \"second $?\"");
+    auto shell = RunWhileFlashing(before + 1, std::string("mv ") + paths::kRunLockFile +
+                                                  " /var/zrk/renamed.lock; \"$1\"; echo "
+                                                  "\"second $?\"");
 
     EXPECT_EQ(shell.out, testsupport::kRunBusy + "second 7\nrun 1\n");
     EXPECT_EQ(RunOutput(), flash);
     std::string log = flash;
-    log.insert(log.find("Flash Engine"), testsupport::kRunBusy + kSlowToolOutput);
+    log.insert(log.find("Flash Engine"), testsupport::kRunBusy + kHeldToolOutput);
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(ToolCalls().size(), before + 1);
   }
 
-  // SIGTERM while the tool flashes is logged and waited out: the tool ends its work and the
-  // run ends with the tool's result.
+  // SIGTERM to every process of the run while a HeldTool flashes, as a service manager's stop
+  // sends it: the program logs it and waits, the tool ends its work, and the run ends with the
+  // tool's result.
   void ExpectTermWaitsForTheTool(std::size_t before, const std::string& command) {
-    auto shell = RunWhileFlashing(before + 1, "kill -TERM $pid");
+    auto shell =
+        RunWhileFlashing(before + 1, "kill -TERM $pid; kill -TERM -- -$(ps -o pid= --ppid $pid)");
 
     EXPECT_EQ(shell.out, "run 1\n");
     std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
     log.insert(log.find("Flash Engine"),
-               "Received SIGTERM, waiting for the flash tool to finish.\n" + kSlowToolOutput);
+               "Received SIGTERM, waiting for the flash tool to finish.\n" + kHeldToolOutput);
     EXPECT_EQ(Log(), log);
   }
 

@@ -1,7 +1,11 @@
 // fchba-update-qlogic on a package with the simulated qlafwupdate, over the simulated QLogic
 // library and sysfs: console, log, report and exit code, byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -170,14 +174,14 @@ TEST_F(QLogicPackage, NoLibraryInHbaConfFindsNothing) {
 TEST_F(QLogicPackage, SecondRunDuringTheFlashIsRefused) {
   Script script;
   script.query = kQuery;
-  Prepare({Qle2562("3.00")}, SlowTool(script));
+  Prepare({Qle2562("3.00")}, HeldTool(script));
   ExpectSecondRunRefused(1, "./qlafwupdate");
 }
 
-TEST_F(QLogicPackage, TermDuringTheFlashWaitsForTheTool) {
+TEST_F(QLogicPackage, TermToEveryProcessOfTheRunWaitsForTheTool) {
   Script script;
   script.query = kQuery;
-  Prepare({Qle2562("3.00")}, SlowTool(script));
+  Prepare({Qle2562("3.00")}, HeldTool(script));
   ExpectTermWaitsForTheTool(1, "./qlafwupdate");
 }
 
@@ -199,6 +203,70 @@ TEST_F(QLogicPackage, LibraryThatOthersCanChangeIsNotLoaded) {
   Prepare({Qle2562("2.10")}, Script{});
   ExpectUnsafeLibraryNotLoaded("qlogic", kLibrary, kAdapters);
 }
+
+enum class Unrunnable { InterpreterMissing, NoexecMount, KilledBySignal };
+
+struct UnrunnableCase {
+  const char* name;
+  Unrunnable how;
+  std::string why;
+};
+
+void PrintTo(const UnrunnableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class QLogicQueryCouldNotRun : public QLogicPackage,
+                               public ::testing::WithParamInterface<UnrunnableCase> {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted_ = false;
+};
+
+// A query tool that could not run has reported no image: a failed discovery, with or without /f
+// and /d, not a flash against unknown images.
+TEST_P(QLogicQueryCouldNotRun, IsAFailedDiscovery) {
+  const UnrunnableCase& c = GetParam();
+  if (c.how == Unrunnable::NoexecMount) {
+    ASSERT_EQ(mount("fchba-noexec", folder_.path().c_str(), "tmpfs", MS_NOEXEC, "mode=0755"), 0)
+        << std::strerror(errno);
+    mounted_ = true;
+  }
+  Script script;
+  script.query = kQuery;
+  if (c.how == Unrunnable::KilledBySignal) script.querySignal = SIGKILL;
+  Prepare({Qle2562("3.00")}, script);
+  if (c.how == Unrunnable::InterpreterMissing)
+    testsupport::WriteFile(folder_ / "qlafwupdate", "#!/nonexistent/interpreter\n");
+
+  const std::string expected =
+      testsupport::kRunStarted + "ERROR! : The QLogic query tool could not run (" + c.why + ").\n";
+  std::string log;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/f"}, {"/d", "report.xml"}}) {
+    SCOPED_TRACE(args.empty() ? "plain" : args.front());
+    auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, expected);
+    log += expected;
+  }
+  EXPECT_EQ(Log(), log);
+  EXPECT_FALSE(testsupport::FileExists(folder_ / "report.xml"));
+  const bool toolRan = c.how == Unrunnable::KilledBySignal;
+  EXPECT_EQ(ToolCalls(), toolRan ? std::vector<std::string>(3, "/q") : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, QLogicQueryCouldNotRun,
+    ::testing::Values(UnrunnableCase{"InterpreterMissing", Unrunnable::InterpreterMissing,
+                                     "exit code 127: not found, or its interpreter is missing"},
+                      UnrunnableCase{"NoexecMount", Unrunnable::NoexecMount,
+                                     "exit code 126: found but not executable"},
+                      UnrunnableCase{"KilledBySignal", Unrunnable::KilledBySignal,
+                                     "ended by signal 9 (SIGKILL)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class QLogicDemo : public HbaPackage {
  protected:

@@ -16,8 +16,12 @@ const std::string kLog = "/var/zrk/Component.log";
 // A vendor class that keeps every base behaviour and only notes the adapter-list call.
 class RecordingComponent : public CBaseCmp {
  public:
-  void BuildAdapterList() override { ++buildCalls; }
+  bool BuildAdapterList() override {
+    ++buildCalls;
+    return buildSucceeds;
+  }
   int buildCalls = 0;
+  bool buildSucceeds = true;
 };
 
 void AddRecord(CBaseCmp& component, const char* pciId, const char* subsystemId) {
@@ -60,7 +64,7 @@ TEST_F(BaseComponentTest, BaseSlotsDoNothingOfTheirOwn) {
   EXPECT_EQ(component.NormalizeVersion(L" 2.01a12 "), L" 2.01a12 ");
   EXPECT_EQ(component.PrepareKit(), 0);
   EXPECT_EQ(component.Flash(), 0);
-  component.BuildAdapterList();
+  EXPECT_TRUE(component.BuildAdapterList());
   EXPECT_TRUE(component.info.adapters.empty());
   EXPECT_EQ(testsupport::ReadFile(kLog), "");
 }
@@ -94,6 +98,15 @@ TEST_F(BaseComponentTest, DiscoverWithRecordsFillsTheReportRootAndBuildsTheList)
     component.info.adapters.emplace_back();
     EXPECT_TRUE(component.HasAdapters());
   }
+}
+
+// A vendor query that could not run fails the discovery, whatever the records say.
+TEST_F(BaseComponentTest, DiscoverFailsWhenTheAdapterListCannotBeBuilt) {
+  RecordingComponent component;
+  AddRecord(component, "10df f100", "10dff100");
+  component.buildSucceeds = false;
+  EXPECT_FALSE(component.Discover());
+  EXPECT_EQ(component.buildCalls, 1);
 }
 
 TEST_F(BaseComponentTest, FindReferenceDeviceIgnoresCaseAndTakesTheFirst) {

@@ -46,40 +46,63 @@ TEST_F(FlashEngineTest, TheToolRunsInAProcessGroupOfItsOwnWithNoInput) {
   EXPECT_NE(said.find("/dev/null"), std::string::npos) << said;
 }
 
-// The tool holds the run lock as long as it lives, also when the program was started without
-// standard input (the lock must not land on descriptor 0, which the tool gets as /dev/null).
-// Of all signals only SIGXFSZ is ignored in it: at a file-size limit its write fails instead of
-// killing it mid-flash.
-TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndTheDefaultSignals) {
+// The tool holds the run lock (the folder's and the file's) as long as it lives, also when the
+// program was started without standard input (the lock must not land on descriptor 0, which the
+// tool gets as /dev/null). It starts with SIGHUP, SIGINT, SIGQUIT and SIGTERM ignored, so that
+// a stop sent to every process of the run lets it finish, and SIGXFSZ, so that at a file-size
+// limit its write fails instead of killing it mid-flash; a signal the caller ignored (USR1) stays
+// ignored, SIGPIPE is at its default whatever the caller did, and nothing is blocked.
+TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndStartsWithStopsIgnored) {
   close(0);
   std::string reason;
   ASSERT_EQ(AcquireRunLock(reason), RunLockState::Held) << reason;
-  EXPECT_GT(RunLockDescriptor(), 2);
+  const auto locks = RunLockDescriptors();
+  ASSERT_EQ(locks.size(), 2u);
+  EXPECT_GT(locks[0], 2);
+  EXPECT_GT(locks[1], 2);
   signal(SIGPIPE, SIG_IGN);
-  const std::string fd = std::to_string(RunLockDescriptor());
+  signal(SIGUSR1, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
   const std::string said =
-      ToolSays("readlink /proc/$$/fd/" + fd + "; grep -E '^Sig(Ign|Blk):' /proc/$$/status");
-  EXPECT_NE(said.find(paths::kRunLockFile), std::string::npos) << said;
-  EXPECT_NE(said.find("SigIgn:\t0000000001000000"), std::string::npos) << said;
-  EXPECT_NE(said.find("SigBlk:\t0000000000000000"), std::string::npos) << said;
+      ToolSays("readlink /proc/$$/fd/" + std::to_string(locks[0]) + " /proc/$$/fd/" +
+               std::to_string(locks[1]) + "; grep -E '^Sig(Ign|Blk):' /proc/$$/status");
+  sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+  signal(SIGUSR1, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+  EXPECT_NE(said.find(std::string(paths::kLogDirectory) + "\n" + paths::kRunLockFile + "\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("SigIgn:\t0000000001004207"), std::string::npos) << said;
+  EXPECT_NE(said.find("SigBlk:\t0000000000000000"), std::string::npos) << said;
 }
 
-// A signal to the program while the tool runs is logged and waited out; afterwards the
-// signals are back at their defaults.
+// Every signal whose default would end the program, sent while the tool runs, is logged and
+// waited out; a SIGSEGV sent by another process too. Afterwards each is back at its default.
 TEST_F(FlashEngineTest, SignalsAreDeferredOnlyWhileTheToolRuns) {
-  const std::string before = testsupport::ReadFile(paths::kLogFile);
-  const auto result = RunFlashEngine(log_, "tool", "kill -TERM $PPID; sleep 0.2; exit 5");
-  EXPECT_TRUE(result.started);
-  EXPECT_EQ(result.exitCode, 5);
-  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile).substr(before.size()),
-            "Executing flash engine: tool\n"
-            "Received SIGTERM, waiting for the flash tool to finish.\n"
-            "Flash Engine exit code: 5\n");
-  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  const int realTime = SIGRTMIN + 2;
+  const std::pair<int, std::string> signals[] = {
+      {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},    {SIGALRM, "SIGALRM"},
+      {SIGPWR, "SIGPWR"},   {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},    {SIGSEGV, "SIGSEGV"},
+      {SIGABRT, "SIGABRT"}, {SIGIO, "SIGPOLL"},       {realTime, "SIGRTMIN+2"}};
+  for (const auto& [number, name] : signals) {
+    SCOPED_TRACE(name);
+    const std::string before = testsupport::ReadFile(paths::kLogFile);
+    const auto result =
+        RunFlashEngine(log_, "tool", "kill -s " + std::to_string(number) + " $PPID; exit 5");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(testsupport::ReadFile(paths::kLogFile).substr(before.size()),
+              "Executing flash engine: tool\n"
+              "Received " +
+                  name +
+                  ", waiting for the flash tool to finish.\n"
+                  "Flash Engine exit code: 5\n");
     struct sigaction now {};
-    sigaction(s, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL) << s;
+    sigaction(number, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
   }
 }
 

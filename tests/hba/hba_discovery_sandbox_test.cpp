@@ -132,7 +132,10 @@ TEST_F(HbaDiscoveryTest, NoAdapterLeavesTheListEmptyAndNothingLoaded) {
 
 class CountingComponent : public CBaseCmp {
  public:
-  void BuildAdapterList() override { ++builds; }
+  bool BuildAdapterList() override {
+    ++builds;
+    return true;
+  }
   int builds = 0;
 };
 

@@ -44,7 +44,7 @@ std::wstring CComponent::NormalizeVersion(std::wstring text) {
   return text;
 }
 
-void CComponent::BuildAdapterList() {
+bool CComponent::BuildAdapterList() {
   for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
     const ReferenceDevice& device = match.device;
     const std::wstring active =
@@ -54,6 +54,7 @@ void CComponent::BuildAdapterList() {
                          {MakeFirmwareItem(L"Boot BIOS ROM", device.bios, active,
                                            CompareVersions(device.bios, active), device, L"no")}));
   }
+  return true;
 }
 
 int CComponent::PrepareKit() {

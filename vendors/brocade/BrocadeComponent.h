@@ -17,7 +17,7 @@ class CComponent : public CBaseCmp {
 
   // The last run of four dot-separated numbers in the text, or the text unchanged.
   std::wstring NormalizeVersion(std::wstring text) override;
-  void BuildAdapterList() override;
+  bool BuildAdapterList() override;
   // The package folder and what it carries, judged before anything is queried or flashed.
   int PrepareKit() override;
   int Flash() override;

@@ -37,7 +37,13 @@ int SplitCompare(const CBaseCmp& component, const std::wstring& available,
 
 bool CComponent::Discover() {
   if (PrepareKit() != 0) return false;
-  for (const KitQueryLine& line : DecodeKitQuery(RunCommand(kitScript_ + kKitQueryOption))) {
+  const CapturedOutput query = CaptureCommand(kitScript_ + kKitQueryOption);
+  // A kit that could not run has listed nothing: that is no sign of an empty machine.
+  if (const std::string why = query.status.CouldNotRun(); !why.empty()) {
+    log.Write("ERROR! : The Emulex kit query could not run (" + why + ").\n");
+    return false;
+  }
+  for (const KitQueryLine& line : DecodeKitQuery(query.text)) {
     std::wstring key = ToWide(DeviceKey(line));
     const ReferenceDevice* device = MatchReferenceDevice(*this, key);
     if (device == nullptr) continue;

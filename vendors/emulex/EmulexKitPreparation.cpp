@@ -7,7 +7,6 @@
 #include <ftw.h>
 #include <glob.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CommandRunner.h"
 #include "framework/ComponentLog.h"
 #include "framework/PackageTool.h"
 #include "vendors/emulex/EmulexComponent.h"
@@ -48,13 +48,14 @@ bool PlainName(const std::string& name) {
 
 // unzip must never wait for an answer: it reads nothing, and what it prints is not needed.
 std::string UnpackCause(const std::string& into) {
-  const int status = std::system(
-      (std::string("unzip -o ") + kKitArchive + " -d " + into + " </dev/null >/dev/null").c_str());
-  if (status == -1) return "ERROR! : unzip could not be started for the Emulex kit archive.\n";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  CommandOptions options;
+  options.ignoreInterruptsMeanwhile = true;
+  const CommandStatus status = RunShell(
+      std::string("unzip -o ") + kKitArchive + " -d " + into + " </dev/null >/dev/null", options);
+  if (!status.started) return "ERROR! : unzip could not be started for the Emulex kit archive.\n";
+  if (status.ExitCode() == 0) return "";
   return "ERROR! : The Emulex kit archive could not be unpacked (unzip exit code " +
-         std::to_string(code) + ").\n";
+         std::to_string(status.ExitCode()) + ").\n";
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {

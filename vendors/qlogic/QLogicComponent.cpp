@@ -53,8 +53,14 @@ int CComponent::PrepareKit() {
   return PackageReady(log, {kTool}, {}) ? 0 : 1;
 }
 
-void CComponent::BuildAdapterList() {
-  const QueryTables tables = ParseQueryOutput(RunCommand(kQueryCommand));
+bool CComponent::BuildAdapterList() {
+  const CapturedOutput query = CaptureCommand(kQueryCommand);
+  // A tool that could not run has reported no image: that is no sign of current ones.
+  if (const std::string why = query.status.CouldNotRun(); !why.empty()) {
+    log.Write("ERROR! : The QLogic query tool could not run (" + why + ").\n");
+    return false;
+  }
+  const QueryTables tables = ParseQueryOutput(query.text);
 
   for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
     const ReferenceDevice& device = match.device;
@@ -64,6 +70,7 @@ void CComponent::BuildAdapterList() {
                          {MakeFirmwareItem(L"Multiboot Image", device.boot, active,
                                            CompareVersions(device.boot, active), device, L"no")}));
   }
+  return true;
 }
 
 int CComponent::Flash() {

@@ -15,7 +15,7 @@ class CComponent : public CBaseCmp {
   ~CComponent() override = default;
 
   std::wstring NormalizeVersion(std::wstring text) override;
-  void BuildAdapterList() override;
+  bool BuildAdapterList() override;
   // The package folder and what it carries, judged before anything is queried or flashed.
   int PrepareKit() override;
   int Flash() override;

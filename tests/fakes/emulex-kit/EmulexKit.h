@@ -36,8 +36,11 @@ struct EmulexKit {
   std::string out;    // a flash writes these on descriptors 1, 2 and 3, in this order
   std::string err;
   std::string fd3;
-  std::string signal;    // when set (KILL, TERM, ...), a flash ends by it after its output
-  int sleepSeconds = 0;  // a flash waits this long before its output
+  std::string signal;       // when set (KILL, TERM, ...), a flash ends by it after its output
+  std::string querySignal;  // the same for the query
+  int sleepSeconds = 0;     // a flash waits this long before its output
+  bool hold = false;        // a flash waits for ReleaseEmulexKit before its output
+  bool linger = false;      // a flash leaves a process behind until ReleaseEmulexKit
   KitScript script = KitScript::Packed;
 };
 
@@ -63,6 +66,10 @@ inline void WriteEmulexKitSettings(const std::string& packageDir, const EmulexKi
   if (!kit.err.empty()) testsupport::WriteFile(dir + "/stderr", kit.err);
   if (!kit.fd3.empty()) testsupport::WriteFile(dir + "/fd3", kit.fd3);
   if (!kit.signal.empty()) testsupport::WriteFile(dir + "/signal", kit.signal + "\n");
+  if (!kit.querySignal.empty())
+    testsupport::WriteFile(dir + "/query-signal", kit.querySignal + "\n");
+  if (kit.hold) testsupport::WriteFile(dir + "/hold", "");
+  if (kit.linger) testsupport::WriteFile(dir + "/linger", "");
   if (kit.sleepSeconds > 0)
     testsupport::WriteFile(dir + "/sleep", std::to_string(kit.sleepSeconds) + "\n");
 }
@@ -93,6 +100,18 @@ inline void InstallEmulexKit(const std::string& packageDir, const EmulexKit& kit
       break;
     }
   }
+}
+
+// The process id of a held flash once it waits, else 0.
+inline pid_t HeldEmulexKit(const std::string& packageDir) {
+  const std::string pid =
+      testsupport::ReadFile(packageDir + "/" + kEmulexKitSettings + "/flashing");
+  return pid.empty() ? 0 : static_cast<pid_t>(std::stol(pid));
+}
+
+// Lets a held flash, and a process a flash left behind, go on to their end.
+inline void ReleaseEmulexKit(const std::string& packageDir) {
+  testsupport::WriteFile(packageDir + "/" + kEmulexKitSettings + "/release", "");
 }
 
 // The arguments of every run of the kit in this package folder, one line each.

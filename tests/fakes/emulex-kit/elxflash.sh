@@ -11,6 +11,11 @@
 #   stderr   then on descriptor 2,
 #   fd3      then on descriptor 3
 #   signal   after its output the flash ends by this signal (a name such as KILL or TERM)
+#   query-signal  the same for "/q"
+#   hold     a flash writes its process id to "flashing" and then waits, at most 60 s, until
+#            the file "release" exists, before its output
+#   linger   a flash leaves a process behind that keeps its descriptors, writes its process id
+#            to "lingering" and waits, at most 60 s, until "release" exists
 #   calls    each run appends its arguments to it as one line
 #   on-query shell commands that "/q" runs first (a step of a test that must come mid-run)
 #   parent   a flash writes its parent's process id here before it sleeps,
@@ -19,10 +24,20 @@ sim=./elxflash-sim
 [ -d "$sim" ] || [ ! -d /etc/elxflash-sim ] || sim=/etc/elxflash-sim
 [ -d "$sim" ] && printf '%s\n' "$*" >>"$sim/calls"
 
+# Until the test releases the kit; bounded, so that a failing test leaves nothing running.
+await_release() {
+  i=0
+  while [ ! -e "$sim/release" ] && [ $i -lt 1200 ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
 case "$1" in
   /q)
     [ -f "$sim/on-query" ] && sh "$sim/on-query"
     [ -f "$sim/query" ] && cat "$sim/query"
+    [ -f "$sim/query-signal" ] && kill -s "$(cat "$sim/query-signal")" $$
     exit 0
     ;;
   /update | /f) ;;
@@ -37,6 +52,16 @@ if [ -d "$sim" ]; then
   echo "$PPID" >"$sim/parent.new" && mv "$sim/parent.new" "$sim/parent"
 fi
 [ -f "$sim/sleep" ] && sleep "$(cat "$sim/sleep")"
+if [ -f "$sim/linger" ]; then
+  (
+    echo "$(exec sh -c 'echo $PPID')" >"$sim/lingering"
+    await_release
+  ) &
+fi
+if [ -f "$sim/hold" ]; then
+  echo $$ >"$sim/flashing.new" && mv "$sim/flashing.new" "$sim/flashing"
+  await_release
+fi
 [ -f "$sim/stdout" ] && cat "$sim/stdout"
 [ -f "$sim/stderr" ] && cat "$sim/stderr" >&2
 [ -f "$sim/fd3" ] && cat "$sim/fd3" >&3

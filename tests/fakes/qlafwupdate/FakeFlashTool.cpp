@@ -11,6 +11,8 @@
 //                    signal N          end by signal N after the writes, instead of exiting
 //                    sleep SECONDS     wait this long (fractions allowed) before the writes
 //                    query-exit N      exit code of a query run
+//                    query-signal N    a query run ends by signal N after its output
+//                    wait PATH         wait, at most 60 s, until PATH exists, before the writes
 //   <copy>.calls   appended by every run: its arguments joined by blanks, one run per line
 //
 // Unknown keys and a missing script are ignored, so a bare copy exits 0 and prints nothing.
@@ -53,6 +55,13 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+void EndBySignal(int number) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +75,9 @@ int main(int argc, char** argv) {
   }
   std::ofstream(self + ".calls", std::ios::app) << call << '\n';
 
-  int exitCode = 0, queryExit = 0, signalNumber = 0;
+  int exitCode = 0, queryExit = 0, signalNumber = 0, querySignal = 0;
   double sleepSeconds = 0;
+  std::string waitFor;
   std::vector<std::pair<int, std::string>> writes;
   std::istringstream script(ReadAll(self + ".fake"));
   std::string line;
@@ -89,19 +99,21 @@ int main(int argc, char** argv) {
       sleepSeconds = std::atof(value.c_str());
     else if (key == "query-exit")
       queryExit = std::atoi(value.c_str());
+    else if (key == "query-signal")
+      querySignal = std::atoi(value.c_str());
+    else if (key == "wait")
+      waitFor = value;
   }
 
   if (query) {
     WriteAll(1, ReadAll(self + ".query"));
+    if (querySignal != 0) EndBySignal(querySignal);
     return queryExit;
   }
   if (sleepSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleepSeconds));
+  for (int i = 0; !waitFor.empty() && access(waitFor.c_str(), F_OK) != 0 && i < 1200; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (const auto& [fd, text] : writes) WriteAll(fd, text);
-  if (signalNumber != 0) {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-  }
+  if (signalNumber != 0) EndBySignal(signalNumber);
   return exitCode;
 }

@@ -34,7 +34,9 @@ void ToolFolder::Install(Tool tool, const Script& script) const {
   testsupport::WriteFile(path + ".query", script.query);
   std::ostringstream fake;
   fake << "exit " << script.exitCode << "\nsignal " << script.signal << "\nquery-exit "
-       << script.queryExit << "\nsleep " << script.sleepSeconds << "\n";
+       << script.queryExit << "\nquery-signal " << script.querySignal << "\nsleep "
+       << script.sleepSeconds << "\n";
+  if (!script.waitFor.empty()) fake << "wait " << script.waitFor << "\n";
   for (const auto& [fd, text] : script.writes)
     fake << (fd == 1 ? "out " : fd == 2 ? "err " : "fd3 ") << text << "\n";
   testsupport::WriteFile(path + ".fake", fake.str());

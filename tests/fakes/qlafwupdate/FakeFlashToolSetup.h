@@ -15,9 +15,11 @@ enum class Tool { QLogic, Brocade };  // "qlafwupdate", "bcu_bootupdate"
 struct Script {
   std::string query;  // printed for "/q"
   int queryExit = 0;
+  int querySignal = 0;  // the query ends by this signal after its output
   int exitCode = 0;
-  int signal = 0;                                   // end by this signal instead of exiting
-  double sleepSeconds = 0;                          // a flash waits this long before its writes
+  int signal = 0;           // end by this signal instead of exiting
+  double sleepSeconds = 0;  // a flash waits this long before its writes
+  std::string waitFor;      // a path: a flash waits, at most 60 s, until it exists, then writes
   std::vector<std::pair<int, std::string>> writes;  // descriptor 1, 2 or 3, and a line
 };
 

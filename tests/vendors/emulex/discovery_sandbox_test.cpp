@@ -212,20 +212,18 @@ TEST_F(EmulexDiscovery, EntriesFollowTheKitLinesAndSkipUnknownAdapters) {
 
 struct UnusableKitCase {
   fakes::KitScript script;
-  bool discovers;
   std::string log;
 };
 
 class EmulexDiscoveryUnusableKit : public EmulexDiscovery,
                                    public ::testing::WithParamInterface<UnusableKitCase> {};
 
-// A package without a kit script fails discovery; a script that is there but cannot run lists
-// nothing, as a kit that sees no adapter would.
-TEST_P(EmulexDiscoveryUnusableKit, FailsOrDiscoversNothing) {
+// A package without a kit script fails discovery, and so does a script that is there but cannot
+// run: it has listed nothing, which is no sign of a machine without adapters.
+TEST_P(EmulexDiscoveryUnusableKit, FailsTheDiscovery) {
   AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
-  EXPECT_EQ(
-      Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0"), GetParam().script),
-      GetParam().discovers);
+  EXPECT_FALSE(
+      Discover(KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0"), GetParam().script));
   EXPECT_TRUE(Adapters().empty());
   EXPECT_EQ(LogWritten(), GetParam().log);
 }
@@ -233,11 +231,14 @@ TEST_P(EmulexDiscoveryUnusableKit, FailsOrDiscoversNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, EmulexDiscoveryUnusableKit,
     ::testing::Values(
-        UnusableKitCase{fakes::KitScript::Missing, false,
+        UnusableKitCase{fakes::KitScript::Missing,
                         "Preparing the Emulex Kit...FAILED!\n"
                         "ERROR! : No Emulex kit script ./elxflashStandalone*/lx/elxflash.sh "
                         "after unpacking.\n"},
-        UnusableKitCase{fakes::KitScript::Broken, true, "Preparing the Emulex Kit...done\n"}),
+        UnusableKitCase{fakes::KitScript::Broken,
+                        "Preparing the Emulex Kit...done\n"
+                        "ERROR! : The Emulex kit query could not run (exit code 127: not found, "
+                        "or its interpreter is missing).\n"}),
     [](const auto& info) {
       return info.param.script == fakes::KitScript::Missing ? "Missing" : "Broken";
     });
