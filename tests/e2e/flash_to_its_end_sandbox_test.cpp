@@ -1,9 +1,12 @@
 // A flash once started is seen to its end and recorded: the signals that would end the program
-// are logged and waited out, Ctrl-C to the caller's group never reaches the flash tool, and the
-// console the caller gave (a pipe, perhaps closed, and its PATH) changes nothing of the result.
+// are logged and waited out, a stop sent to every process of the run never reaches the flash
+// tool, and the console the caller gave (a pipe, perhaps closed, and its PATH) changes nothing of
+// the result. The kit holds its flash until the test releases it, so that every signal arrives
+// while it runs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -30,22 +33,34 @@ class FlashToItsEnd : public EmulexPackage {
     fakes::EmulexKit kit;
     kit.query = kLpe12002Line;
     kit.out = kKitOutput;
-    kit.sleepSeconds = 3;
+    kit.hold = true;
     Prepare({kLpe12002}, kit);
   }
+  void TearDown() override { Release(); }
 
-  // The kit notes its call before it sleeps.
-  bool KitFlashing() const { return KitCalls().find("/update") != std::string::npos; }
+  // The held kit's process id, once it waits.
+  pid_t HeldKit() const {
+    pid_t kit = 0;
+    WaitUntil([&] { return (kit = fakes::HeldEmulexKit(package_.path())) != 0; });
+    return kit;
+  }
+  void Release() const { fakes::ReleaseEmulexKit(package_.path()); }
+};
+
+enum class Target {
+  Program,
+  ProgramGroup,  // the program's whole process group, as Ctrl-C does
+  EveryProcess,  // the program's group and the flash tool's, as a service manager's stop does
 };
 
 struct SignalCase {
   int signal;
-  bool toGroup;  // to the program's whole process group, as Ctrl-C does
-  const char* name;
+  Target target;
+  std::string name;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
-  *os << c.name << (c.toGroup ? " to the group" : "");
+  *os << c.name;
 }
 
 class SignalDuringFlash : public FlashToItsEnd, public ::testing::WithParamInterface<SignalCase> {};
@@ -53,31 +68,55 @@ class SignalDuringFlash : public FlashToItsEnd, public ::testing::WithParamInter
 TEST_P(SignalDuringFlash, IsLoggedAndTheFlashEndsAndIsRecorded) {
   const SignalCase& c = GetParam();
   BackgroundRun program({testsupport::ProgramPath()}, package_.path());
-  ASSERT_TRUE(WaitUntil([&] { return KitFlashing(); }));
-  ASSERT_EQ(kill(c.toGroup ? -program.Pid() : program.Pid(), c.signal), 0);
+  const pid_t kit = HeldKit();
+  ASSERT_NE(kit, 0);
+  const pid_t toolGroup = getpgid(kit);
+  ASSERT_GT(toolGroup, 0);
+  ASSERT_NE(toolGroup, program.Pid());
+  ASSERT_EQ(kill(c.target == Target::Program ? program.Pid() : -program.Pid(), c.signal), 0);
+  if (c.target == Target::EveryProcess) {
+    ASSERT_EQ(kill(-toolGroup, c.signal), 0);
+  }
+  Release();
 
   const auto run = program.Wait();
 
   EXPECT_EQ(run.termSignal, 0);
   EXPECT_EQ(run.exitCode, 1);
-  const std::string received =
-      std::string("Received ") + c.name + ", waiting for the flash tool to finish.\n";
+  const std::string received = "Received " + c.name + ", waiting for the flash tool to finish.\n";
   const std::string flash = kWarning + kExecuting + received;
   EXPECT_EQ(run.out, kRunStart + flash + kResult);
   EXPECT_EQ(Log(), kRunStart + flash + kKitOutput + kResult) << "the kit ran to its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalDuringFlash,
-    ::testing::Values(SignalCase{SIGTERM, false, "SIGTERM"}, SignalCase{SIGHUP, false, "SIGHUP"},
-                      SignalCase{SIGQUIT, false, "SIGQUIT"}, SignalCase{SIGINT, true, "SIGINT"}),
-    [](const auto& info) {
-      return std::string(info.param.name) + (info.param.toGroup ? "ToGroup" : "");
-    });
+// The four that stop a process reach every process of the run; the kit has them ignored. The
+// others would end the program as well; they reach it alone.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringFlash,
+                         ::testing::Values(SignalCase{SIGTERM, Target::EveryProcess, "SIGTERM"},
+                                           SignalCase{SIGHUP, Target::EveryProcess, "SIGHUP"},
+                                           SignalCase{SIGQUIT, Target::EveryProcess, "SIGQUIT"},
+                                           SignalCase{SIGINT, Target::EveryProcess, "SIGINT"},
+                                           SignalCase{SIGINT, Target::ProgramGroup, "SIGINT"},
+                                           SignalCase{SIGUSR1, Target::Program, "SIGUSR1"},
+                                           SignalCase{SIGUSR2, Target::Program, "SIGUSR2"},
+                                           SignalCase{SIGALRM, Target::Program, "SIGALRM"},
+                                           SignalCase{SIGPWR, Target::Program, "SIGPWR"},
+                                           SignalCase{SIGVTALRM, Target::Program, "SIGVTALRM"},
+                                           SignalCase{SIGPROF, Target::Program, "SIGPROF"},
+                                           SignalCase{SIGRTMIN + 1, Target::Program, "SIGRTMIN+1"}),
+                         [](const auto& info) {
+                           std::string name = info.param.name.substr(3);
+                           if (const auto plus = name.find('+'); plus != std::string::npos)
+                             name.erase(plus, 1);
+                           return name + (info.param.target == Target::EveryProcess
+                                              ? "ToEveryProcess"
+                                          : info.param.target == Target::ProgramGroup ? "ToGroup"
+                                                                                      : "");
+                         });
 
 TEST_F(FlashToItsEnd, APipedConsoleShowsTheWarningWhileTheKitRuns) {
   BackgroundRun program({testsupport::ProgramPath()}, package_.path(), Console::Pipe);
-  ASSERT_TRUE(WaitUntil([&] { return KitFlashing(); }));
+  ASSERT_NE(HeldKit(), 0);
 
   // Written before the kit started, so it is in the pipe already unless it was held back.
   const std::string shown = program.ReadConsoleUntil(kExecuting, 10);
@@ -86,6 +125,7 @@ TEST_F(FlashToItsEnd, APipedConsoleShowsTheWarningWhileTheKitRuns) {
   siginfo_t ended{};
   ASSERT_EQ(waitid(P_PID, program.Pid(), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
   EXPECT_EQ(ended.si_pid, 0) << "the kit is still running";
+  Release();
   const auto run = program.Wait();
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, kRunStart + kWarning + kExecuting + kResult);
@@ -93,6 +133,7 @@ TEST_F(FlashToItsEnd, APipedConsoleShowsTheWarningWhileTheKitRuns) {
 
 TEST_F(FlashToItsEnd, AConsoleNobodyReadsDoesNotChangeTheResult) {
   BackgroundRun program({testsupport::ProgramPath()}, package_.path(), Console::ClosedPipe);
+  Release();
 
   const auto run = program.Wait();
 
@@ -113,6 +154,7 @@ TEST_F(FlashToItsEnd, TheCallersPathChoosesNoTool) {
   setenv("PATH", callerPath.c_str(), 1);
   BackgroundRun program({testsupport::ProgramPath()}, package_.path());
   setenv("PATH", ownPath.c_str(), 1);
+  Release();
 
   const auto run = program.Wait();
 

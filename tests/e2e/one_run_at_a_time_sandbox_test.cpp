@@ -1,12 +1,14 @@
 // Runs started together in one package would unpack the kit over each other and flash the same
-// adapters twice: only one run at a time gets past its start, and a flash tool keeps the others
-// out for as long as it runs, even when the run that started it was killed.
+// adapters twice: only one run at a time gets past its start, whatever happens to the lock file's
+// name, and a flash tool keeps the others out for as long as it runs, even when the run that
+// started it was killed. A run that ends normally leaves the lock to nothing the kit left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,13 +26,23 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// True once no process holds the run lock any more.
+// True once no process holds the run lock any more, neither the folder's nor the file's.
 bool LockIsFree() {
-  const int fd = open(paths::kRunLockFile, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
+  for (const char* path : {paths::kLogDirectory, paths::kRunLockFile}) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    if (!free) return false;
+  }
+  return true;
+}
+
+// Whether the process has the file open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    if (std::error_code error; std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  return false;
 }
 
 // The program as a deployment tool starts it, with no descriptor open above 2 (the test's own
@@ -54,6 +66,20 @@ class OneRunAtATime : public EmulexPackage {
   }
 
   bool KitFlashing() const { return KitCalls().find("/update") != std::string::npos; }
+
+  // The kit as set up, but holding its flash, or leaving a process behind, until released.
+  void PrepareKit(bool hold, bool linger) {
+    fakes::EmulexKit kit;
+    kit.query = kLpe12002Line;
+    kit.out = "kit: flashing\n";
+    kit.hold = hold;
+    kit.linger = linger;
+    fakes::WriteEmulexKitSettings(package_.path(), kit);
+  }
+  void TearDown() override { fakes::ReleaseEmulexKit(package_.path()); }
+  std::string Setting(const std::string& name) const {
+    return testsupport::ReadFile(package_ / fakes::kEmulexKitSettings + "/" + name);
+  }
 };
 
 TEST_F(OneRunAtATime, OfEightRunsStartedTogetherOneFlashesAndSevenStopAtOnce) {
@@ -95,10 +121,10 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
       ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(parentFile); }));
       ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
       EXPECT_EQ(first.Wait().termSignal, SIGKILL);
-      EXPECT_NE(testsupport::ReadFile(package_ / fakes::kEmulexKitSettings + "/fds")
-                    .find(paths::kRunLockFile),
-                std::string::npos)
-          << "the kit itself holds the lock";
+      const std::string fds = Setting("fds");
+      EXPECT_NE(fds.find(std::string(" -> ") + paths::kLogDirectory + "\n"), std::string::npos)
+          << "the kit itself holds the folder's lock";
+      EXPECT_NE(fds.find(paths::kRunLockFile), std::string::npos) << "and the file's";
       const pid_t shell = std::stoi(testsupport::ReadFile(parentFile));
       if (killShell && shell != first.Pid()) {
         ASSERT_EQ(kill(shell, SIGKILL), 0);
@@ -117,6 +143,51 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
     EXPECT_EQ(third.exitCode, 1);
     EXPECT_EQ(KitCalls(), callsBefore + "/q\n/update\n/q\n/update\n");
   }
+}
+
+// Both while the first run's kit flashes: a removed lock file is made anew by the second run,
+// a renamed one is left where it went; neither lets the second run flash.
+TEST_F(OneRunAtATime, RemovingOrRenamingTheLockFileLetsNoSecondRunIn) {
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed" : "removed");
+    PrepareKit(true, false);
+    BackgroundRun first({testsupport::ProgramPath()}, package_.path());
+    ASSERT_TRUE(WaitUntil([&] { return fakes::HeldEmulexKit(package_.path()) != 0; }));
+    const std::string moved = std::string(paths::kLogDirectory) + "/moved.lock";
+    if (rename) {
+      ASSERT_EQ(std::rename(paths::kRunLockFile, moved.c_str()), 0);
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(paths::kRunLockFile));
+    }
+
+    const auto second = Run();
+    fakes::ReleaseEmulexKit(package_.path());
+    const auto firstRun = first.Wait();
+
+    EXPECT_EQ(second.exitCode, 7);
+    EXPECT_EQ(second.out, testsupport::kRunBusy);
+    EXPECT_EQ(firstRun.exitCode, 1);
+    EXPECT_EQ(KitCalls(), "/q\n/update\n") << "one flash";
+    std::filesystem::remove(moved);
+  }
+}
+
+TEST_F(OneRunAtATime, AProcessTheKitLeftRunningKeepsNoLaterRunOut) {
+  PrepareKit(false, true);
+  const auto first = Run();
+  ASSERT_EQ(first.exitCode, 1) << first.out;
+  const std::string lingering = Setting("lingering");
+  ASSERT_FALSE(lingering.empty());
+  const pid_t left = std::stoi(lingering);
+  ASSERT_EQ(kill(left, 0), 0) << "still running";
+  // It has the lock's open descriptions, but no longer the lock.
+  EXPECT_TRUE(HasOpen(left, paths::kLogDirectory));
+  EXPECT_TRUE(HasOpen(left, paths::kRunLockFile));
+  EXPECT_TRUE(LockIsFree());
+
+  const auto second = Run();
+  EXPECT_EQ(second.exitCode, 1) << second.out;
+  EXPECT_EQ(KitCalls(), "/q\n/update\n/q\n/update\n");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "framework/RunSequence.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -193,6 +196,35 @@ TEST_F(RunSequenceTest, AMissingOrBadReferenceEndsBeforeDiscovery) {
     EXPECT_EQ(log, testsupport::kRunSeparator + "Loading references...FAILED!\n" +
                        (content == nullptr ? testsupport::NoReferenceAdvice(dir_.path()) : ""));
     EXPECT_TRUE(component.calls.empty());
+  }
+}
+
+// Once the flash's result is logged it is the exit code: a signal that arrives afterwards, before
+// the process has ended, changes nothing. The run goes on in a child, which signals itself at once
+// after the run sequence has returned.
+TEST_F(RunSequenceTest, ASignalAfterTheLoggedResultLeavesTheExitCode) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove_all("/var/zrk");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ScriptedComponent component;
+      component.actions = {L"upgrade"};
+      component.flashCode = 1;
+      char program[] = "fchba-update", silent[] = "/s";
+      char* argv[] = {program, silent, nullptr};
+      const int code = RunProgram(component, 2, argv);
+      kill(getpid(), signal);
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(testsupport::ReadFile(kLog),
+              kStart + "Performing flash -- DO NOT INTERRUPT!\nFlash complete [1]\n");
   }
 }
 
