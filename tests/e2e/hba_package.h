@@ -182,8 +182,8 @@ class HbaPackage : public ::testing::Test {
   // sends it: the program logs it and waits, the tool ends its work, and the run ends with the
   // tool's result.
   void ExpectTermWaitsForTheTool(std::size_t before, const std::string& command) {
-    auto shell =
-        RunWhileFlashing(before + 1, "kill -TERM $pid; kill -TERM -- -$(ps -o pid= --ppid $pid)");
+    auto shell = RunWhileFlashing(before + 1,
+                                  "kill -TERM $pid; kill -TERM -$(($(ps -o pgid= --ppid $pid)))");
 
     EXPECT_EQ(shell.out, "run 1\n");
     std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
