@@ -10,7 +10,8 @@
 #   stdout   written by a flash on descriptor 1,
 #   stderr   then on descriptor 2,
 #   fd3      then on descriptor 3
-#   signal   after its output the flash ends by this signal (a name such as KILL or TERM)
+#   signal   after its output the flash ends by this signal (a name such as KILL or USR1; a
+#            flash starts with TERM, INT, HUP and QUIT ignored)
 #   query-signal  the same for "/q"
 #   hold     a flash writes its process id to "flashing" and then waits, at most 60 s, until
 #            the file "release" exists, before its output
