@@ -80,7 +80,8 @@ TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndStartsWithStopsIgnored) {
 }
 
 // Every signal whose default would end the program, sent while the tool runs, is logged and
-// waited out; a SIGSEGV sent by another process too. Afterwards each is back at its default.
+// waited out; a SIGSEGV sent by another process too. Afterwards each does what it did before
+// (its default, or a sanitizer's handler).
 TEST_F(FlashEngineTest, SignalsAreDeferredOnlyWhileTheToolRuns) {
   const int realTime = SIGRTMIN + 2;
   const std::pair<int, std::string> signals[] = {
@@ -89,6 +90,8 @@ TEST_F(FlashEngineTest, SignalsAreDeferredOnlyWhileTheToolRuns) {
       {SIGABRT, "SIGABRT"}, {SIGIO, "SIGPOLL"},       {realTime, "SIGRTMIN+2"}};
   for (const auto& [number, name] : signals) {
     SCOPED_TRACE(name);
+    struct sigaction previous {};
+    sigaction(number, nullptr, &previous);
     const std::string before = testsupport::ReadFile(paths::kLogFile);
     const auto result =
         RunFlashEngine(log_, "tool", "kill -s " + std::to_string(number) + " $PPID; exit 5");
@@ -102,7 +105,7 @@ TEST_F(FlashEngineTest, SignalsAreDeferredOnlyWhileTheToolRuns) {
                   "Flash Engine exit code: 5\n");
     struct sigaction now {};
     sigaction(number, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_EQ(now.sa_handler, previous.sa_handler);
   }
 }
 
