@@ -85,8 +85,9 @@ CommandStatus RunShell(const std::string& command, const CommandOptions& options
     status.startError = errno;
     return status;
   }
-  struct sigaction ignore {
-  }, previousInt{}, previousQuit{};
+  struct sigaction ignore {};
+  struct sigaction previousInt {};
+  struct sigaction previousQuit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   if (options.ignoreInterruptsMeanwhile) {

@@ -47,12 +47,44 @@ TEST(RunCommand, ACommandThatCannotBeStartedYieldsError) {
   if (pid == 0) {
     const rlimit none{3, 3};
     if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(2);
-    _exit(RunCommand("echo started") == "ERROR" ? 0 : 1);
+    const bool error = RunCommand("echo started") == "ERROR";
+    const std::string why = CaptureCommand("echo started").status.CouldNotRun();
+    _exit(error && why == "no shell could be started: Too many open files" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The shell's status, read once for every caller: the exit code or 128 + the signal, and
+// whether the command could run at all.
+TEST(CaptureCommand, ReadsTheShellsStatus) {
+  struct Case {
+    const char* command;
+    int exitCode;
+    std::string couldNotRun;
+  };
+  const Case cases[] = {
+      {"echo out", 0, ""},
+      {"exit 3", 3, ""},
+      {"exit 255", 255, ""},
+      {"exit 126", 126, "exit code 126: found but not executable"},
+      {"/nonexistent/tool 2>/dev/null", 127,
+       "exit code 127: not found, or its interpreter is missing"},
+      {"kill -s KILL $$", 137, "ended by signal 9 (SIGKILL)"},           // the shell itself
+      {"sh -c 'kill -s USR1 $$'", 138, "ended by signal 10 (SIGUSR1)"},  // a command of the shell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const CapturedOutput captured = CaptureCommand(c.command);
+    EXPECT_TRUE(captured.status.started);
+    EXPECT_EQ(captured.status.ExitCode(), c.exitCode);
+    EXPECT_EQ(captured.status.CouldNotRun(), c.couldNotRun);
+  }
+  EXPECT_EQ(CaptureCommand("echo out").text, "out\n");
+  const CommandStatus notStarted;
+  EXPECT_EQ(notStarted.ExitCode(), 255);
 }
 
 TEST(SplitLines, SplitsAtLineEnds) {
