@@ -161,6 +161,13 @@ TEST_F(BrocadePackage, TermToEveryProcessOfTheRunWaitsForTheTool) {
   ExpectTermWaitsForTheTool(0, kCommand);
 }
 
+TEST_F(BrocadePackage, AProcessTheToolLeftRunningKeepsNoLaterRunOut) {
+  Script script;
+  script.lingerUntil = folder_ / "release";
+  Prepare({Br825("3.2.0.12")}, script);
+  ExpectLeftBehindProcessKeepsNoRunOut(0);
+}
+
 TEST_F(BrocadePackage, LinkedToolIsNeitherMadeExecutableNorRun) {
   Prepare({Br825("3.2.0.12")}, Script{});
   ExpectLinkedToolRefused(

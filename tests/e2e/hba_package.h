@@ -192,6 +192,21 @@ class HbaPackage : public ::testing::Test {
     EXPECT_EQ(Log(), log);
   }
 
+  // A flash due whose tool leaves a process behind that keeps its descriptors: once the run
+  // has ended normally, the next run is not kept out.
+  void ExpectLeftBehindProcessKeepsNoRunOut(std::size_t before) {
+    auto first = Run();
+    auto second = Run();
+    testsupport::WriteFile(folder_ / "release", "");
+
+    EXPECT_EQ(first.exitCode, 1) << first.out;
+    EXPECT_EQ(second.exitCode, 1) << second.out;
+    EXPECT_EQ(ToolCalls().size(), 2 * (before + 1));
+    const std::string name = fakeflashtool::ToolName(tool_);
+    EXPECT_FALSE(testsupport::ReadFile(folder_ / (name + ".linger")).empty())
+        << "a process was left behind";
+  }
+
   // The tool in the package is a link to a copy elsewhere: it is neither made executable nor
   // run, and the flash fails.
   void ExpectLinkedToolRefused(const std::string& expected) {

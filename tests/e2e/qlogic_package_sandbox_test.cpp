@@ -185,6 +185,14 @@ TEST_F(QLogicPackage, TermToEveryProcessOfTheRunWaitsForTheTool) {
   ExpectTermWaitsForTheTool(1, "./qlafwupdate");
 }
 
+TEST_F(QLogicPackage, AProcessTheToolLeftRunningKeepsNoLaterRunOut) {
+  Script script;
+  script.query = kQuery;
+  script.lingerUntil = folder_ / "release";
+  Prepare({Qle2562("3.00")}, script);
+  ExpectLeftBehindProcessKeepsNoRunOut(1);
+}
+
 // Refused before anything is queried: the discovery fails.
 TEST_F(QLogicPackage, LinkedToolIsNeitherMadeExecutableNorRun) {
   Script script;

@@ -25,10 +25,11 @@ sim=./elxflash-sim
 [ -d "$sim" ] || [ ! -d /etc/elxflash-sim ] || sim=/etc/elxflash-sim
 [ -d "$sim" ] && printf '%s\n' "$*" >>"$sim/calls"
 
-# Until the test releases the kit; bounded, so that a failing test leaves nothing running.
-await_release() {
+# Until the file $1 of the settings exists (the test's release, say); bounded, so that a failing
+# test leaves nothing running.
+await() {
   i=0
-  while [ ! -e "$sim/release" ] && [ $i -lt 1200 ]; do
+  while [ ! -e "$sim/$1" ] && [ $i -lt 1200 ]; do
     sleep 0.05
     i=$((i + 1))
   done
@@ -55,13 +56,14 @@ fi
 [ -f "$sim/sleep" ] && sleep "$(cat "$sim/sleep")"
 if [ -f "$sim/linger" ]; then
   (
-    echo "$(exec sh -c 'echo $PPID')" >"$sim/lingering"
-    await_release
+    echo "$(exec sh -c 'echo $PPID')" >"$sim/lingering.new" && mv "$sim/lingering.new" "$sim/lingering"
+    await release
   ) &
+  await lingering  # the flash ends only once the process it leaves is there
 fi
 if [ -f "$sim/hold" ]; then
   echo $$ >"$sim/flashing.new" && mv "$sim/flashing.new" "$sim/flashing"
-  await_release
+  await release
 fi
 [ -f "$sim/stdout" ] && cat "$sim/stdout"
 [ -f "$sim/stderr" ] && cat "$sim/stderr" >&2

@@ -13,6 +13,8 @@
 //                    query-exit N      exit code of a query run
 //                    query-signal N    a query run ends by signal N after its output
 //                    wait PATH         wait, at most 60 s, until PATH exists, before the writes
+//                    linger PATH       leave a process behind that keeps the tool's descriptors
+//                                      until PATH exists (at most 60 s); its id in <copy>.linger
 //   <copy>.calls   appended by every run: its arguments joined by blanks, one run per line
 //
 // Unknown keys and a missing script are ignored, so a bare copy exits 0 and prints nothing.
@@ -55,6 +57,12 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Bounded, so that a failing test leaves nothing running for long.
+void AwaitFile(const std::string& path) {
+  for (int i = 0; access(path.c_str(), F_OK) != 0 && i < 1200; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 void EndBySignal(int number) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 0, queryExit = 0, signalNumber = 0, querySignal = 0;
   double sleepSeconds = 0;
-  std::string waitFor;
+  std::string waitFor, lingerUntil;
   std::vector<std::pair<int, std::string>> writes;
   std::istringstream script(ReadAll(self + ".fake"));
   std::string line;
@@ -103,6 +111,8 @@ int main(int argc, char** argv) {
       querySignal = std::atoi(value.c_str());
     else if (key == "wait")
       waitFor = value;
+    else if (key == "linger")
+      lingerUntil = value;
   }
 
   if (query) {
@@ -111,8 +121,16 @@ int main(int argc, char** argv) {
     return queryExit;
   }
   if (sleepSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleepSeconds));
-  for (int i = 0; !waitFor.empty() && access(waitFor.c_str(), F_OK) != 0 && i < 1200; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!lingerUntil.empty()) {
+    if (fork() == 0) {
+      std::ofstream(self + ".linger.new") << getpid() << '\n';
+      std::rename((self + ".linger.new").c_str(), (self + ".linger").c_str());
+      AwaitFile(lingerUntil);
+      _exit(0);
+    }
+    AwaitFile(self + ".linger");  // the tool ends only once the process it leaves is there
+  }
+  if (!waitFor.empty()) AwaitFile(waitFor);
   for (const auto& [fd, text] : writes) WriteAll(fd, text);
   if (signalNumber != 0) EndBySignal(signalNumber);
   return exitCode;

@@ -37,6 +37,7 @@ void ToolFolder::Install(Tool tool, const Script& script) const {
        << script.queryExit << "\nquery-signal " << script.querySignal << "\nsleep "
        << script.sleepSeconds << "\n";
   if (!script.waitFor.empty()) fake << "wait " << script.waitFor << "\n";
+  if (!script.lingerUntil.empty()) fake << "linger " << script.lingerUntil << "\n";
   for (const auto& [fd, text] : script.writes)
     fake << (fd == 1 ? "out " : fd == 2 ? "err " : "fd3 ") << text << "\n";
   testsupport::WriteFile(path + ".fake", fake.str());

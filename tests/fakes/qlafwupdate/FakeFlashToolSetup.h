@@ -20,6 +20,7 @@ struct Script {
   int signal = 0;           // end by this signal instead of exiting
   double sleepSeconds = 0;  // a flash waits this long before its writes
   std::string waitFor;      // a path: a flash waits, at most 60 s, until it exists, then writes
+  std::string lingerUntil;  // a path: a flash leaves a process behind until it exists
   std::vector<std::pair<int, std::string>> writes;  // descriptor 1, 2 or 3, and a line
 };
 
