@@ -89,8 +89,8 @@ TEST_P(SignalDuringFlash, IsLoggedAndTheFlashEndsAndIsRecorded) {
   EXPECT_EQ(Log(), kRunStart + flash + kKitOutput + kResult) << "the kit ran to its end";
 }
 
-// The four that stop a process reach every process of the run; the kit has them ignored. The
-// others would end the program as well; they reach it alone.
+// SIGTERM, SIGHUP, SIGQUIT and SIGINT reach every process of the run, as a stop sends them: the
+// kit starts with them ignored. The others would end the program too; they reach it alone.
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringFlash,
                          ::testing::Values(SignalCase{SIGTERM, Target::EveryProcess, "SIGTERM"},
                                            SignalCase{SIGHUP, Target::EveryProcess, "SIGHUP"},
@@ -105,13 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringFlash,
                                            SignalCase{SIGPROF, Target::Program, "SIGPROF"},
                                            SignalCase{SIGRTMIN + 1, Target::Program, "SIGRTMIN+1"}),
                          [](const auto& info) {
-                           std::string name = info.param.name.substr(3);
-                           if (const auto plus = name.find('+'); plus != std::string::npos)
-                             name.erase(plus, 1);
-                           return name + (info.param.target == Target::EveryProcess
-                                              ? "ToEveryProcess"
-                                          : info.param.target == Target::ProgramGroup ? "ToGroup"
-                                                                                      : "");
+                           std::string name = info.param.name.substr(3);  // without "SIG"
+                           std::erase(name, '+');
+                           if (info.param.target == Target::EveryProcess) name += "ToEveryProcess";
+                           if (info.param.target == Target::ProgramGroup) name += "ToGroup";
+                           return name;
                          });
 
 TEST_F(FlashToItsEnd, APipedConsoleShowsTheWarningWhileTheKitRuns) {

@@ -65,10 +65,8 @@ class OneRunAtATime : public EmulexPackage {
     Prepare({kLpe12002}, kit);
   }
 
-  bool KitFlashing() const { return KitCalls().find("/update") != std::string::npos; }
-
   // The kit as set up, but holding its flash, or leaving a process behind, until released.
-  void PrepareKit(bool hold, bool linger) {
+  void ScriptKit(bool hold, bool linger) {
     fakes::EmulexKit kit;
     kit.query = kLpe12002Line;
     kit.out = "kit: flashing\n";
@@ -150,7 +148,7 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
 TEST_F(OneRunAtATime, RemovingOrRenamingTheLockFileLetsNoSecondRunIn) {
   for (const bool rename : {false, true}) {
     SCOPED_TRACE(rename ? "renamed" : "removed");
-    PrepareKit(true, false);
+    ScriptKit(true, false);
     BackgroundRun first({testsupport::ProgramPath()}, package_.path());
     ASSERT_TRUE(WaitUntil([&] { return fakes::HeldEmulexKit(package_.path()) != 0; }));
     const std::string moved = std::string(paths::kLogDirectory) + "/moved.lock";
@@ -173,7 +171,7 @@ TEST_F(OneRunAtATime, RemovingOrRenamingTheLockFileLetsNoSecondRunIn) {
 }
 
 TEST_F(OneRunAtATime, AProcessTheKitLeftRunningKeepsNoLaterRunOut) {
-  PrepareKit(false, true);
+  ScriptKit(false, true);
   const auto first = Run();
   ASSERT_EQ(first.exitCode, 1) << first.out;
   const std::string lingering = Setting("lingering");
