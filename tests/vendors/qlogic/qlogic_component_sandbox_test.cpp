@@ -97,14 +97,16 @@ TEST_F(QLogicComponentTest, BuildsOneEntryPerKnownAdapterFromTheQuery) {
   EXPECT_EQ(Log(), "");  // discovery writes nothing of its own
 }
 
-TEST_F(QLogicComponentTest, WithoutAQueryEveryKnownAdapterComparesAgainstNothing) {
-  // No tool in the folder: the query prints nothing and no image is known.
+// No tool in the folder: the query could not run, so no image is known, and no adapter is
+// listed against images it never reported.
+TEST_F(QLogicComponentTest, AQueryThatCouldNotRunBuildsNoList) {
   AddDevice(L"1077.2432.1077.013C", L"3.00");
   AddRecord("10772432", "1077013c", "21:00:00:E0:8B:AA:BB:01");
-  component->BuildAdapterList();
-  ASSERT_EQ(component->info.adapters.size(), 1u);
-  EXPECT_EQ(component->info.adapters[0].fw_items[0].active_version, L"");
-  EXPECT_EQ(component->info.adapters[0].fw_items[0].action, L"upgrade");
+  EXPECT_FALSE(component->BuildAdapterList());
+  EXPECT_TRUE(component->info.adapters.empty());
+  EXPECT_EQ(Log(),
+            "ERROR! : The QLogic query tool could not run (exit code 127: not found, or its "
+            "interpreter is missing).\n");
 }
 
 // The tool runs as root: anything but a regular file under its name (a link to a file
