@@ -47,6 +47,12 @@ class FlashToItsEnd : public EmulexPackage {
   void Release() const { fakes::ReleaseEmulexKit(package_.path()); }
 };
 
+// Whether the process has ended, without reaping it.
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 enum class Target {
   Program,
   ProgramGroup,  // the program's whole process group, as Ctrl-C does
@@ -77,13 +83,15 @@ TEST_P(SignalDuringFlash, IsLoggedAndTheFlashEndsAndIsRecorded) {
   if (c.target == Target::EveryProcess) {
     ASSERT_EQ(kill(-toolGroup, c.signal), 0);
   }
+  // Released once the program has logged the signal, so that the kit's output follows it.
+  const std::string received = "Received " + c.name + ", waiting for the flash tool to finish.\n";
+  WaitUntil([&] { return Log().find(received) != std::string::npos || Ended(program.Pid()); });
   Release();
 
   const auto run = program.Wait();
 
   EXPECT_EQ(run.termSignal, 0);
   EXPECT_EQ(run.exitCode, 1);
-  const std::string received = "Received " + c.name + ", waiting for the flash tool to finish.\n";
   const std::string flash = kWarning + kExecuting + received;
   EXPECT_EQ(run.out, kRunStart + flash + kResult);
   EXPECT_EQ(Log(), kRunStart + flash + kKitOutput + kResult) << "the kit ran to its end";

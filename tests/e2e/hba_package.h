@@ -180,10 +180,18 @@ class HbaPackage : public ::testing::Test {
 
   // SIGTERM to every process of the run while a HeldTool flashes, as a service manager's stop
   // sends it: the program logs it and waits, the tool ends its work, and the run ends with the
-  // tool's result.
+  // tool's result. The tool is released once the program has logged the signal.
   void ExpectTermWaitsForTheTool(std::size_t before, const std::string& command) {
-    auto shell = RunWhileFlashing(before + 1,
-                                  "kill -TERM $pid; kill -TERM -$(($(ps -o pgid= --ppid $pid)))");
+    auto shell = RunWhileFlashing(
+        before + 1,
+        std::string(
+            "kill -TERM $pid; g=$(ps -o pgid= --ppid $pid); [ -n \"$g\" ] && kill -TERM -$((g))\n"
+            "i=0\n"
+            "until grep -q '^Received SIGTERM' ") +
+            paths::kLogFile +
+            " || [ $i -ge 200 ]; do\n"
+            "  sleep 0.05; i=$((i + 1))\n"
+            "done");
 
     EXPECT_EQ(shell.out, "run 1\n");
     std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
