@@ -391,7 +391,7 @@ def run_flow(fleet, source, build, work):
     cases = [  # kit settings, failed, rc, words of the meaning
         ({"exit": "1\n"}, False, 3, "performed no operation"),
         ({"exit": "9\n"}, True, 9, "own code 9"),
-        ({"signal": "TERM\n"}, True, 143, "do not reboot blindly"),
+        ({"signal": "USR1\n"}, True, 138, "do not reboot blindly"),  # the kit starts with TERM ignored
     ]
     for kit, failed, code, words in cases:
         sim = failing.sim_dir()
