@@ -1,27 +1,50 @@
 #include "vendors/emulex/EmulexModelRules.h"
 
 #include <algorithm>
+#include <array>
 
 #include "framework/TextConversion.h"
 
 namespace EmulexComp {
 namespace {
 
-struct ModelRule {
-  const char* modelContains;
-  const wchar_t* kitFirmware;  // null: the reference file's firmware
+struct ModelFamily {
+  std::array<const char*, 3> modelTexts;  // the model contains one of these; unused ones null
+  const wchar_t* kitFirmware;             // null: the reference file's firmware
+  bool firmwareWhole;                     // else without its first two characters
+  bool bootCodeWhole;                     // else without its first two characters
+  bool splitComparison;                   // else the whole texts are compared
 };
 
-// In this order; the first that holds decides. A model matching none reads its firmware text
-// without the first two characters and is offered the reference file's firmware.
-constexpr ModelRule kModelRules[] = {
-    {"LPe160", kKitFirmware1}, {"LPe320", kKitFirmware2}, {"LPe310", kKitFirmware2},
-    {"LPe350", kKitFirmware3}, {"LPe360", kKitFirmware3}, {"LPe371", kKitFirmware4},
-    {"LPm371", kKitFirmware4}, {"LPe381", kKitFirmware4}, {"OCe", nullptr},
+// The firmware is decided by the first family that holds, in this order; a model of none
+// reads it like the LPe120 family. The boot code and the comparison are decided by any family
+// that holds, so a model naming two families takes each from where it is set.
+constexpr ModelFamily kModelFamilies[] = {
+    {{"LPe160"}, kLPe160KitFirmware, true, false, false},
+    {{"LPe320", "LPe310"}, kLPe320KitFirmware, true, false, false},
+    {{"LPe350", "LPe360"}, kLPe350KitFirmware, true, false, false},
+    {{"LPe371", "LPm371", "LPe381"}, kLPe371KitFirmware, true, false, false},
+    {{"OCe"}, nullptr, true, true, false},
+    {{"LPe120"}, nullptr, false, false, true},
+    {{"LPe110"}, nullptr, false, false, true},
 };
 
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
+bool Holds(const ModelFamily& family, const std::string& model) {
+  return std::any_of(family.modelTexts.begin(), family.modelTexts.end(), [&](const char* text) {
+    return text != nullptr && model.find(text) != std::string::npos;
+  });
+}
+
+const ModelFamily* FirstFamily(const std::string& model) {
+  for (const ModelFamily& family : kModelFamilies)
+    if (Holds(family, model)) return &family;
+  return nullptr;
+}
+
+bool AnyFamily(const std::string& model, bool ModelFamily::*flag) {
+  return std::any_of(
+      std::begin(kModelFamilies), std::end(kModelFamilies),
+      [&](const ModelFamily& family) { return family.*flag && Holds(family, model); });
 }
 
 // Versions offered from the reference file without any dot are compared against the
@@ -41,20 +64,20 @@ std::string WithoutFirstTwo(const std::string& text) {
 
 FirmwareVersions FirmwareVersionsFor(const std::string& model, const std::string& kitFirmware,
                                      const std::wstring& referenceFirmware) {
-  for (const ModelRule& rule : kModelRules) {
-    if (!Contains(model, rule.modelContains)) continue;
-    if (rule.kitFirmware != nullptr) return {rule.kitFirmware, ToWide(kitFirmware)};
-    return FromReference(referenceFirmware, kitFirmware);
-  }
-  return FromReference(referenceFirmware, WithoutFirstTwo(kitFirmware));
+  const ModelFamily* family = FirstFamily(model);
+  if (family != nullptr && family->kitFirmware != nullptr)
+    return {family->kitFirmware, ToWide(kitFirmware)};
+  const bool whole = family != nullptr && family->firmwareWhole;
+  return FromReference(referenceFirmware, whole ? kitFirmware : WithoutFirstTwo(kitFirmware));
 }
 
 std::wstring InstalledBootCode(const std::string& model, const std::string& kitBootCode) {
-  return ToWide(Contains(model, "OCe") ? kitBootCode : WithoutFirstTwo(kitBootCode));
+  return ToWide(AnyFamily(model, &ModelFamily::bootCodeWhole) ? kitBootCode
+                                                              : WithoutFirstTwo(kitBootCode));
 }
 
 bool UsesSplitComparison(const std::string& model) {
-  return Contains(model, "LPe120") || Contains(model, "LPe110");
+  return AnyFamily(model, &ModelFamily::splitComparison);
 }
 
 }  // namespace EmulexComp

@@ -5,21 +5,21 @@
 
 namespace EmulexComp {
 
-// Firmware that ships inside the kit for four model families; for those the kit's version is
-// the one available, whatever the reference file says.
-inline constexpr wchar_t kKitFirmware1[] = L"14.4.731.21";  // LPe160
-inline constexpr wchar_t kKitFirmware2[] = L"14.4.731.21";  // LPe320, LPe310
-inline constexpr wchar_t kKitFirmware3[] = L"14.4.731.21";  // LPe350, LPe360
-inline constexpr wchar_t kKitFirmware4[] = L"14.4.731.21";  // LPe371, LPm371, LPe381
+// Firmware that ships inside the kit, one per model family; for those families the kit's
+// version is the one available, whatever the reference file says.
+inline constexpr wchar_t kLPe160KitFirmware[] = L"14.4.731.21";  // LPe160
+inline constexpr wchar_t kLPe320KitFirmware[] = L"14.4.731.21";  // LPe320, LPe310
+inline constexpr wchar_t kLPe350KitFirmware[] = L"14.4.731.21";  // LPe350, LPe360
+inline constexpr wchar_t kLPe371KitFirmware[] = L"14.4.731.21";  // LPe371, LPm371, LPe381
 
 struct FirmwareVersions {
   std::wstring available;  // what a flash would write
   std::wstring installed;  // what the adapter runs, in the form it is compared in
 };
 
-// The first row of the model rules whose text the model contains decides; the kit's firmware
-// text is used whole or without its first two characters, and where the available version
-// has no dot at all, the dots of the installed text go too.
+// The first family whose model text the model contains decides; the kit's firmware text is
+// used whole or without its first two characters, and where the available version has no dot
+// at all, the dots of the installed text go too.
 FirmwareVersions FirmwareVersionsFor(const std::string& model, const std::string& kitFirmware,
                                      const std::wstring& referenceFirmware);
 

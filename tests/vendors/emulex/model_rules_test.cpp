@@ -62,6 +62,8 @@ TEST(ModelRules, BootCodeIsWholeOnlyForOCe) {
   EXPECT_EQ(InstalledBootCode("LPe16002", "UB11.4.204.20"), L"11.4.204.20");
   EXPECT_EQ(InstalledBootCode("LPe12002", "UB5.12A0"), L"5.12A0");
   EXPECT_EQ(InstalledBootCode("LPe12002", "5"), L"");
+  // Not decided by the first family that holds, as the firmware is.
+  EXPECT_EQ(InstalledBootCode("LPe16002-OCe", "10.2.370.19"), L"10.2.370.19");
 }
 
 TEST(ModelRules, SplitComparisonFamilies) {
@@ -70,6 +72,8 @@ TEST(ModelRules, SplitComparisonFamilies) {
   EXPECT_FALSE(UsesSplitComparison("LPe16002"));
   EXPECT_FALSE(UsesSplitComparison("OCe11102"));
   EXPECT_FALSE(UsesSplitComparison("lpe12002"));
+  EXPECT_TRUE(UsesSplitComparison("OCe-LPe12002"));
+  EXPECT_TRUE(UsesSplitComparison("LPe16002-LPe11002"));
 }
 
 }  // namespace
