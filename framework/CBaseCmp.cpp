@@ -62,7 +62,7 @@ int CBaseCmp::CompareVersions(std::wstring a, std::wstring b) const {
   return CompareVersionTexts(a, b);
 }
 
-int CBaseCmp::OverallAction() const {
+OverallActionCode CBaseCmp::OverallAction() const {
   return SummarizeActions(info.adapters);
 }
 

@@ -9,6 +9,7 @@
 
 #include "framework/ComponentLog.h"
 #include "framework/Records.h"
+#include "framework/VersionCompare.h"
 #include "hba/HbaAdapterRecord.h"
 
 class CBaseCmp {
@@ -33,7 +34,7 @@ class CBaseCmp {
 
   bool HasAdapters() const;
   // SummarizeActions over the adapter list.
-  int OverallAction() const;
+  OverallActionCode OverallAction() const;
   // The device key of hbaRecords[index]: pci_id and subsystem_id (an "N/A" left out), a dot
   // before every fourth character.
   std::wstring FormatDeviceId(std::size_t index) const;

@@ -23,6 +23,19 @@ long long PartValue(const std::wstring& part) {
   return value;
 }
 
+// What a comparison of the package's version against the adapter's means, in the order in
+// which the summary lets one word outweigh the others; any other word is no action.
+struct Action {
+  int comparison;
+  const wchar_t* word;
+  OverallActionCode code;
+};
+constexpr Action kActions[] = {
+    {1, L"upgrade", kActionUpgrade},
+    {-1, L"downgrade", kActionDowngrade},
+    {0, L"rewrite", kActionRewrite},
+};
+
 }  // namespace
 
 std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separator) {
@@ -55,16 +68,9 @@ int ComparePartLists(const std::vector<std::wstring>& a, const std::vector<std::
 }
 
 std::wstring ActionWord(int comparison) {
-  switch (comparison) {
-    case 1:
-      return L"upgrade";
-    case -1:
-      return L"downgrade";
-    case 0:
-      return L"rewrite";
-    default:
-      return L"unknown";
-  }
+  for (const Action& action : kActions)
+    if (action.comparison == comparison) return action.word;
+  return L"unknown";
 }
 
 int CompareVersionTexts(const std::wstring& a, const std::wstring& b) {
@@ -73,18 +79,11 @@ int CompareVersionTexts(const std::wstring& a, const std::wstring& b) {
 
 OverallActionCode SummarizeActions(const std::vector<AdapterEntry>& adapters) {
   int flags = 0;
-  for (const AdapterEntry& adapter : adapters) {
-    for (const FirmwareItem& item : adapter.fw_items) {
-      if (item.action == L"downgrade")
-        flags |= kActionDowngrade;
-      else if (item.action == L"rewrite")
-        flags |= kActionRewrite;
-      else if (item.action == L"upgrade")
-        flags |= kActionUpgrade;
-    }
-  }
-  if (flags & kActionUpgrade) return kActionUpgrade;
-  if (flags & kActionDowngrade) return kActionDowngrade;
-  if (flags & kActionRewrite) return kActionRewrite;
+  for (const AdapterEntry& adapter : adapters)
+    for (const FirmwareItem& item : adapter.fw_items)
+      for (const Action& action : kActions)
+        if (item.action == action.word) flags |= action.code;
+  for (const Action& action : kActions)
+    if (flags & action.code) return action.code;
   return kActionNone;
 }

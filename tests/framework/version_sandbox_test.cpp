@@ -48,26 +48,30 @@ TEST(CompareVersionsTest, Table) {
   }
 }
 
+// The table below names the codes; their values are held here once.
+static_assert(kActionNone == 0 && kActionUpgrade == 1 && kActionRewrite == 2 &&
+              kActionDowngrade == 4);
+
 TEST(OverallActionTest, Table) {
   ASSERT_TRUE(testsupport::InSandbox());
   using Adapters = std::vector<std::vector<std::wstring>>;  // action words per adapter
   const struct {
     Adapters adapters;
-    int expected;
+    OverallActionCode expected;
   } cases[] = {
-      {{}, 0},
-      {{{}}, 0},  // an adapter without items
-      {{{L"rewrite", L"downgrade"}}, 4},
-      {{{L"rewrite", L"upgrade"}}, 1},
-      {{{L"downgrade", L"upgrade", L"rewrite"}}, 1},
-      {{{L"rewrite"}}, 2},
-      {{{L"downgrade"}}, 4},
-      {{{L"unknown"}}, 0},
-      {{{L"Upgrade"}}, 0},  // exact, case-sensitive
-      {{{L"upgrade "}}, 0},
-      {{{L"no"}, {L""}}, 0},
-      {{{L"rewrite"}, {}, {L"upgrade"}}, 1},  // any adapter counts
-      {{{L"unknown", L"rewrite"}, {L"downgrade"}}, 4},
+      {{}, kActionNone},
+      {{{}}, kActionNone},  // an adapter without items
+      {{{L"rewrite", L"downgrade"}}, kActionDowngrade},
+      {{{L"rewrite", L"upgrade"}}, kActionUpgrade},
+      {{{L"downgrade", L"upgrade", L"rewrite"}}, kActionUpgrade},
+      {{{L"rewrite"}}, kActionRewrite},
+      {{{L"downgrade"}}, kActionDowngrade},
+      {{{L"unknown"}}, kActionNone},
+      {{{L"Upgrade"}}, kActionNone},  // exact, case-sensitive
+      {{{L"upgrade "}}, kActionNone},
+      {{{L"no"}, {L""}}, kActionNone},
+      {{{L"rewrite"}, {}, {L"upgrade"}}, kActionUpgrade},  // any adapter counts
+      {{{L"unknown", L"rewrite"}, {L"downgrade"}}, kActionDowngrade},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.adapters));
