@@ -80,25 +80,45 @@ void AddValue(xmlNodePtr parent, const char* name, const std::wstring& value) {
   xmlNewProp(node, Xml("value"), Xml(bytes.c_str()));
 }
 
-void AddFirmwareItem(xmlNodePtr device, const FirmwareItem& item) {
-  xmlNodePtr node = xmlNewChild(device, nullptr, Xml("fw_item"), nullptr);
-  AddValue(node, "type", item.type);
-  AddValue(node, "firmware_id", item.firmware_id);
-  AddValue(node, "version", item.version);
-  AddValue(node, "active_version", item.active_version);
-  AddValue(node, "action", item.action);
-  AddValue(node, "duration", item.duration);
-  AddValue(node, "message", item.message);
-  AddValue(node, "shared", item.shared);
+// The report's elements, one per record field, in the order the report lists them.
+template <class Record>
+struct ReportField {
+  const char* element;
+  std::wstring Record::*value;
+};
+
+constexpr ReportField<ComponentInfo> kComponentFields[] = {
+    {"type", &ComponentInfo::type},
+    {"alt_name", &ComponentInfo::alt_name},
+    {"version", &ComponentInfo::version},
+    {"takes_effect", &ComponentInfo::takes_effect},
+};
+
+constexpr ReportField<AdapterEntry> kDeviceFields[] = {
+    {"device_id", &AdapterEntry::device_id},
+    {"product_id", &AdapterEntry::product_id},
+    {"busnumber", &AdapterEntry::busnumber},
+    {"funcnumber", &AdapterEntry::funcnumber},
+};
+
+constexpr ReportField<FirmwareItem> kFirmwareItemFields[] = {
+    {"type", &FirmwareItem::type},       {"firmware_id", &FirmwareItem::firmware_id},
+    {"version", &FirmwareItem::version}, {"active_version", &FirmwareItem::active_version},
+    {"action", &FirmwareItem::action},   {"duration", &FirmwareItem::duration},
+    {"message", &FirmwareItem::message}, {"shared", &FirmwareItem::shared},
+};
+
+template <class Record, std::size_t N>
+void AddValues(xmlNodePtr parent, const Record& record, const ReportField<Record> (&fields)[N]) {
+  for (const ReportField<Record>& field : fields)
+    AddValue(parent, field.element, record.*field.value);
 }
 
 void AddDevice(xmlNodePtr devices, const AdapterEntry& adapter) {
   xmlNodePtr node = xmlNewChild(devices, nullptr, Xml("device"), nullptr);
-  AddValue(node, "device_id", adapter.device_id);
-  AddValue(node, "product_id", adapter.product_id);
-  AddValue(node, "busnumber", adapter.busnumber);
-  AddValue(node, "funcnumber", adapter.funcnumber);
-  for (const FirmwareItem& item : adapter.fw_items) AddFirmwareItem(node, item);
+  AddValues(node, adapter, kDeviceFields);
+  for (const FirmwareItem& item : adapter.fw_items)
+    AddValues(xmlNewChild(node, nullptr, Xml("fw_item"), nullptr), item, kFirmwareItemFields);
 }
 
 }  // namespace
@@ -111,10 +131,7 @@ bool WriteDiscoveryXml(const ComponentInfo& info, const std::string& path) {
   xmlNewProp(root, Xml("version"), Xml("2.0.0.0"));
   xmlDocSetRootElement(doc.get(), root);
 
-  AddValue(root, "type", info.type);
-  AddValue(root, "alt_name", info.alt_name);
-  AddValue(root, "version", info.version);
-  AddValue(root, "takes_effect", info.takes_effect);
+  AddValues(root, info, kComponentFields);
   xmlNodePtr devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
   for (const AdapterEntry& adapter : info.adapters) AddDevice(devices, adapter);
 

@@ -6,6 +6,46 @@
 #include "hba/FieldText.h"
 #include "hba/WwnText.h"
 
+namespace {
+
+// The first bit that is set decides, so the order is the one the texts are chosen in.
+constexpr std::pair<std::uint32_t, const char*> kSpeeds[] = {
+    {0x8000, "Not Negotiated"},
+    {0x20, "16 GB"},
+    {0x4, "10 GB"},
+    {0x10, "8 GB"},
+    {0x8, "4 GB"},
+    {0x2, "2 GB"},
+    {0x1, "1 GB"},
+};
+
+constexpr std::pair<std::uint32_t, const char*> kStates[] = {
+    {2, "Online"},    {3, "Offline"}, {4, "Bypassed"}, {5, "Diagnostics Mode"},
+    {6, "Link Down"}, {7, "Error"},   {8, "Loopback"},
+};
+
+constexpr std::pair<std::uint32_t, const char*> kTypes[] = {
+    {2, "Other"},
+    {3, "Not Present"},
+    {5, "Fabric"},
+    {6, "Public Loop"},
+    {7, "FL Port"},
+    {8, "Fabric Port"},
+    {9, "Fabric expansion port"},
+    {10, "Generic Fabric Port"},
+    {20, "Private Loop"},
+    {21, "Point to Point"},
+};
+
+template <std::size_t N>
+std::string CodeText(const std::pair<std::uint32_t, const char*> (&texts)[N], std::uint32_t code) {
+  for (const auto& [value, text] : texts)
+    if (value == code) return text;
+  return "Unknown";
+}
+
+}  // namespace
+
 void FcHbaPort::FillFromAttributes(const hba::HBA_PORTATTRIBUTES& block, std::uint32_t index) {
   std::memcpy(portWwn, block.PortWWN.wwn, sizeof portWwn);
   portFcId = block.PortFcId;
@@ -66,62 +106,15 @@ std::string FcHbaPort::FabricNameText() const {
 }
 
 std::string FcHbaPort::SpeedText(std::uint32_t speedBits) {
-  static const std::pair<std::uint32_t, const char*> kSpeeds[] = {{0x8000, "Not Negotiated"},
-                                                                  {0x20, "16 GB"},
-                                                                  {0x4, "10 GB"},
-                                                                  {0x10, "8 GB"},
-                                                                  {0x8, "4 GB"},
-                                                                  {0x2, "2 GB"},
-                                                                  {0x1, "1 GB"}};
   for (const auto& [bit, text] : kSpeeds)
     if (speedBits & bit) return text;
   return "Unknown";
 }
 
 std::string FcHbaPort::StateText() const {
-  switch (portState) {
-    case 2:
-      return "Online";
-    case 3:
-      return "Offline";
-    case 4:
-      return "Bypassed";
-    case 5:
-      return "Diagnostics Mode";
-    case 6:
-      return "Link Down";
-    case 7:
-      return "Error";
-    case 8:
-      return "Loopback";
-    default:
-      return "Unknown";
-  }
+  return CodeText(kStates, portState);
 }
 
 std::string FcHbaPort::TypeText() const {
-  switch (portType) {
-    case 2:
-      return "Other";
-    case 3:
-      return "Not Present";
-    case 5:
-      return "Fabric";
-    case 6:
-      return "Public Loop";
-    case 7:
-      return "FL Port";
-    case 8:
-      return "Fabric Port";
-    case 9:
-      return "Fabric expansion port";
-    case 10:
-      return "Generic Fabric Port";
-    case 20:
-      return "Private Loop";
-    case 21:
-      return "Point to Point";
-    default:
-      return "Unknown";
-  }
+  return CodeText(kTypes, portType);
 }
