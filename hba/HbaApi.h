@@ -114,74 +114,13 @@ struct HBA_FCPBINDING;
 struct HBA_EVENTINFO;
 struct HBA_MGMTINFO;
 
-// The version-1 entry points, in the order of the standard's table.
-using HBAGetVersionFunc = HBA_UINT32 (*)();
-using HBALoadLibraryFunc = HBA_STATUS (*)();
-using HBAFreeLibraryFunc = HBA_STATUS (*)();
-using HBAGetNumberOfAdaptersFunc = HBA_UINT32 (*)();
-using HBAGetAdapterNameFunc = HBA_STATUS (*)(HBA_UINT32 adapterIndex, char* adapterName);
-using HBAOpenAdapterFunc = HBA_HANDLE (*)(char* adapterName);
-using HBACloseAdapterFunc = void (*)(HBA_HANDLE handle);
-using HBAGetAdapterAttributesFunc = HBA_STATUS (*)(HBA_HANDLE handle,
-                                                   HBA_ADAPTERATTRIBUTES* attributes);
-using HBAGetAdapterPortAttributesFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                                       HBA_PORTATTRIBUTES* attributes);
-using HBAGetPortStatisticsFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                                HBA_PORTSTATISTICS* statistics);
-using HBAGetDiscoveredPortAttributesFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                                          HBA_UINT32 discoveredPortIndex,
-                                                          HBA_PORTATTRIBUTES* attributes);
-using HBAGetPortAttributesByWWNFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_WWN portWwn,
-                                                     HBA_PORTATTRIBUTES* attributes);
-using HBASendCTPassThruFunc = HBA_STATUS (*)(HBA_HANDLE handle, void* request,
-                                             HBA_UINT32 requestSize, void* response,
-                                             HBA_UINT32 responseSize);
-using HBARefreshInformationFunc = void (*)(HBA_HANDLE handle);
-using HBAResetStatisticsFunc = void (*)(HBA_HANDLE handle, HBA_UINT32 portIndex);
-using HBAGetFcpTargetMappingFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* mapping);
-using HBAGetFcpPersistentBindingFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_FCPBINDING* binding);
-using HBAGetEventBufferFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_EVENTINFO* events,
-                                             HBA_UINT32* eventCount);
-using HBASetRNIDMgmtInfoFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_MGMTINFO* info);
-using HBAGetRNIDMgmtInfoFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_MGMTINFO* info);
-using HBASendRNIDFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYPE wwnType,
-                                       void* response, HBA_UINT32* responseSize);
-using HBAScsiInquiryFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun,
-                                          HBA_UINT8 evpd, HBA_UINT32 pageCode, void* response,
-                                          HBA_UINT32 responseSize, void* sense,
-                                          HBA_UINT32 senseSize);
-using HBAReportLUNsFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_WWN portWwn, void* response,
-                                         HBA_UINT32 responseSize, void* sense,
-                                         HBA_UINT32 senseSize);
-using HBAReadCapacityFunc = HBA_STATUS (*)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun,
-                                           void* response, HBA_UINT32 responseSize, void* sense,
-                                           HBA_UINT32 senseSize);
+// The version-1 entry points: a function type for each, and the table a library fills in.
+#define FCHBA_HBA_ENTRY(Name, Result, Parameters) using HBA##Name##Func = Result(*) Parameters;
+#include "hba/HbaEntryPoints.def"
 
 struct HBA_ENTRYPOINTS {
-  HBAGetVersionFunc GetVersionHandler;
-  HBALoadLibraryFunc LoadLibraryHandler;
-  HBAFreeLibraryFunc FreeLibraryHandler;
-  HBAGetNumberOfAdaptersFunc GetNumberOfAdaptersHandler;
-  HBAGetAdapterNameFunc GetAdapterNameHandler;
-  HBAOpenAdapterFunc OpenAdapterHandler;
-  HBACloseAdapterFunc CloseAdapterHandler;
-  HBAGetAdapterAttributesFunc GetAdapterAttributesHandler;
-  HBAGetAdapterPortAttributesFunc GetAdapterPortAttributesHandler;
-  HBAGetPortStatisticsFunc GetPortStatisticsHandler;
-  HBAGetDiscoveredPortAttributesFunc GetDiscoveredPortAttributesHandler;
-  HBAGetPortAttributesByWWNFunc GetPortAttributesByWWNHandler;
-  HBASendCTPassThruFunc SendCTPassThruHandler;
-  HBARefreshInformationFunc RefreshInformationHandler;
-  HBAResetStatisticsFunc ResetStatisticsHandler;
-  HBAGetFcpTargetMappingFunc GetFcpTargetMappingHandler;
-  HBAGetFcpPersistentBindingFunc GetFcpPersistentBindingHandler;
-  HBAGetEventBufferFunc GetEventBufferHandler;
-  HBASetRNIDMgmtInfoFunc SetRNIDMgmtInfoHandler;
-  HBAGetRNIDMgmtInfoFunc GetRNIDMgmtInfoHandler;
-  HBASendRNIDFunc SendRNIDHandler;
-  HBAScsiInquiryFunc ScsiInquiryHandler;
-  HBAReportLUNsFunc ReportLUNsHandler;
-  HBAReadCapacityFunc ReadCapacityHandler;
+#define FCHBA_HBA_ENTRY(Name, Result, Parameters) HBA##Name##Func Name##Handler;
+#include "hba/HbaEntryPoints.def"
 };
 static_assert(sizeof(HBA_ENTRYPOINTS) == 24 * sizeof(void*));
 static_assert(offsetof(HBA_ENTRYPOINTS, GetPortStatisticsHandler) == 9 * sizeof(void*));

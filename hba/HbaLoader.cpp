@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "hba/FieldText.h"
 #include "hba/HbaConfParser.h"
@@ -91,23 +92,18 @@ HBA_HANDLE LocalHandle(HBA_HANDLE handle) {
 }
 
 // A call the library does not offer is an error, so no caller takes an unfilled block as filled.
-template <class Function, class... Args>
-HBA_STATUS Route(HBA_HANDLE handle, Function HBA_ENTRYPOINTS::*slot, Args... args) {
+template <class Result, class Function, class... Args>
+Result Route(Function HBA_ENTRYPOINTS::*slot, HBA_HANDLE handle, Args... args) {
   HBA_STATUS failure = HBA_STATUS_OK;
   const LibraryEntry* library = Owner(handle, failure);
-  if (library == nullptr) return failure;
-  Function function = library->entryPoints.*slot;
-  if (function == nullptr) return HBA_STATUS_ERROR;
-  return function(LocalHandle(handle), args...);
-}
-
-template <class Function, class... Args>
-void RouteWithoutResult(HBA_HANDLE handle, Function HBA_ENTRYPOINTS::*slot, Args... args) {
-  HBA_STATUS failure = HBA_STATUS_OK;
-  const LibraryEntry* library = Owner(handle, failure);
-  if (library == nullptr) return;
-  Function function = library->entryPoints.*slot;
-  if (function != nullptr) function(LocalHandle(handle), args...);
+  Function function = library != nullptr ? library->entryPoints.*slot : nullptr;
+  if constexpr (std::is_void_v<Result>) {
+    if (function != nullptr) function(LocalHandle(handle), args...);
+  } else {
+    if (library == nullptr) return failure;
+    if (function == nullptr) return HBA_STATUS_ERROR;
+    return function(LocalHandle(handle), args...);
+  }
 }
 
 }  // namespace
@@ -181,94 +177,13 @@ HBA_HANDLE HBA_OpenAdapter(const char* name) {
   return 0;
 }
 
-void HBA_CloseAdapter(HBA_HANDLE handle) {
-  RouteWithoutResult(handle, &HBA_ENTRYPOINTS::CloseAdapterHandler);
-}
-
-HBA_STATUS HBA_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetAdapterAttributesHandler, attributes);
-}
-
-HBA_STATUS HBA_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                        HBA_PORTATTRIBUTES* attributes) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetAdapterPortAttributesHandler, portIndex, attributes);
-}
-
-HBA_STATUS HBA_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                 HBA_PORTSTATISTICS* statistics) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetPortStatisticsHandler, portIndex, statistics);
-}
-
-HBA_STATUS HBA_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                           HBA_UINT32 discoveredPortIndex,
-                                           HBA_PORTATTRIBUTES* attributes) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetDiscoveredPortAttributesHandler, portIndex,
-               discoveredPortIndex, attributes);
-}
-
-HBA_STATUS HBA_GetPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN portWwn,
-                                      HBA_PORTATTRIBUTES* attributes) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetPortAttributesByWWNHandler, portWwn, attributes);
-}
-
-HBA_STATUS HBA_SendCTPassThru(HBA_HANDLE handle, void* request, HBA_UINT32 requestSize,
-                              void* response, HBA_UINT32 responseSize) {
-  return Route(handle, &HBA_ENTRYPOINTS::SendCTPassThruHandler, request, requestSize, response,
-               responseSize);
-}
-
-void HBA_RefreshInformation(HBA_HANDLE handle) {
-  RouteWithoutResult(handle, &HBA_ENTRYPOINTS::RefreshInformationHandler);
-}
-
-void HBA_ResetStatistics(HBA_HANDLE handle, HBA_UINT32 portIndex) {
-  RouteWithoutResult(handle, &HBA_ENTRYPOINTS::ResetStatisticsHandler, portIndex);
-}
-
-HBA_STATUS HBA_GetFcpTargetMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* mapping) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetFcpTargetMappingHandler, mapping);
-}
-
-HBA_STATUS HBA_GetFcpPersistentBinding(HBA_HANDLE handle, HBA_FCPBINDING* binding) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetFcpPersistentBindingHandler, binding);
-}
-
-HBA_STATUS HBA_GetEventBuffer(HBA_HANDLE handle, HBA_EVENTINFO* events, HBA_UINT32* eventCount) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetEventBufferHandler, events, eventCount);
-}
-
-HBA_STATUS HBA_SetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO* info) {
-  return Route(handle, &HBA_ENTRYPOINTS::SetRNIDMgmtInfoHandler, info);
-}
-
-HBA_STATUS HBA_GetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO* info) {
-  return Route(handle, &HBA_ENTRYPOINTS::GetRNIDMgmtInfoHandler, info);
-}
-
-HBA_STATUS HBA_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYPE wwnType, void* response,
-                        HBA_UINT32* responseSize) {
-  return Route(handle, &HBA_ENTRYPOINTS::SendRNIDHandler, wwn, wwnType, response, responseSize);
-}
-
-HBA_STATUS HBA_SendScsiInquiry(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun, HBA_UINT8 evpd,
-                               HBA_UINT32 pageCode, void* response, HBA_UINT32 responseSize,
-                               void* sense, HBA_UINT32 senseSize) {
-  return Route(handle, &HBA_ENTRYPOINTS::ScsiInquiryHandler, portWwn, fcLun, evpd, pageCode,
-               response, responseSize, sense, senseSize);
-}
-
-HBA_STATUS HBA_SendReportLUNs(HBA_HANDLE handle, HBA_WWN portWwn, void* response,
-                              HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize) {
-  return Route(handle, &HBA_ENTRYPOINTS::ReportLUNsHandler, portWwn, response, responseSize, sense,
-               senseSize);
-}
-
-HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun,
-                                void* response, HBA_UINT32 responseSize, void* sense,
-                                HBA_UINT32 senseSize) {
-  return Route(handle, &HBA_ENTRYPOINTS::ReadCapacityHandler, portWwn, fcLun, response,
-               responseSize, sense, senseSize);
-}
+#define FCHBA_HBA_ARGUMENTS(...) __VA_ARGS__
+#define FCHBA_HBA_ROUTED(Name, Call, Result, Parameters, Arguments)                       \
+  Result HBA_##Call Parameters {                                                          \
+    return Route<Result>(&HBA_ENTRYPOINTS::Name##Handler, FCHBA_HBA_ARGUMENTS Arguments); \
+  }
+#include "hba/HbaEntryPoints.def"
+#undef FCHBA_HBA_ARGUMENTS
 
 int AdapterOwner(HBA_UINT32 row) {
   return row < g_adapterCount ? g_adapters[row].owner : -1;

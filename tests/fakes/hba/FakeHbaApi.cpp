@@ -148,30 +148,10 @@ extern "C" __attribute__((visibility("default"))) HBA_STATUS HBA_RegisterLibrary
   Trace({"RegisterLibrary"});
   std::memset(table, 0, sizeof *table);
   auto& t = *table;
-  if (Library().offersVersion) t.GetVersionHandler = GetVersion;
-  if (Library().offersLoad) t.LoadLibraryHandler = LoadLibrary;
-  Offer(t.FreeLibraryHandler, FreeLibrary, "FreeLibrary");
-  Offer(t.GetNumberOfAdaptersHandler, GetNumberOfAdapters, "GetNumberOfAdapters");
-  Offer(t.GetAdapterNameHandler, GetAdapterName, "GetAdapterName");
-  Offer(t.OpenAdapterHandler, OpenAdapter, "OpenAdapter");
-  Offer(t.CloseAdapterHandler, CloseAdapter, "CloseAdapter");
-  Offer(t.GetAdapterAttributesHandler, GetAdapterAttributes, "GetAdapterAttributes");
-  Offer(t.GetAdapterPortAttributesHandler, GetAdapterPortAttributes, "GetAdapterPortAttributes");
-  Offer(t.GetPortStatisticsHandler, GetPortStatistics, "GetPortStatistics");
-  Offer(t.GetDiscoveredPortAttributesHandler, GetDiscoveredPortAttributes,
-        "GetDiscoveredPortAttributes");
-  Offer(t.GetPortAttributesByWWNHandler, GetPortAttributesByWWN, "GetPortAttributesByWWN");
-  Offer(t.SendCTPassThruHandler, SendCTPassThru, "SendCTPassThru");
-  Offer(t.RefreshInformationHandler, RefreshInformation, "RefreshInformation");
-  Offer(t.ResetStatisticsHandler, ResetStatistics, "ResetStatistics");
-  Offer(t.GetFcpTargetMappingHandler, GetFcpTargetMapping, "GetFcpTargetMapping");
-  Offer(t.GetFcpPersistentBindingHandler, GetFcpPersistentBinding, "GetFcpPersistentBinding");
-  Offer(t.GetEventBufferHandler, GetEventBuffer, "GetEventBuffer");
-  Offer(t.SetRNIDMgmtInfoHandler, SetRNIDMgmtInfo, "SetRNIDMgmtInfo");
-  Offer(t.GetRNIDMgmtInfoHandler, GetRNIDMgmtInfo, "GetRNIDMgmtInfo");
-  Offer(t.SendRNIDHandler, SendRNID, "SendRNID");
-  Offer(t.ScsiInquiryHandler, ScsiInquiry, "ScsiInquiry");
-  Offer(t.ReportLUNsHandler, ReportLUNs, "ReportLUNs");
-  Offer(t.ReadCapacityHandler, ReadCapacity, "ReadCapacity");
+#define FCHBA_HBA_ENTRY(Name, Result, Parameters) Offer(t.Name##Handler, Name, #Name);
+#include "hba/HbaEntryPoints.def"
+  // These two are switched by their own keys of the data file, not by the omitted list.
+  t.GetVersionHandler = Library().offersVersion ? GetVersion : nullptr;
+  t.LoadLibraryHandler = Library().offersLoad ? LoadLibrary : nullptr;
   return Library().registerStatus;
 }
