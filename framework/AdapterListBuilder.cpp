@@ -44,3 +44,17 @@ AdapterEntry MakeAdapterEntry(std::wstring deviceId, const ReferenceDevice& devi
   entry.fw_items = std::move(items);
   return entry;
 }
+
+void AppendOneImagePerAdapter(
+    CBaseCmp& component, const OneImagePerAdapter& image,
+    const std::function<std::wstring(const HbaAdapterRecord&)>& activeVersion) {
+  for (HbaRecordMatch& match : MatchHbaRecords(component)) {
+    const ReferenceDevice& device = match.device;
+    const std::wstring& version = device.*image.version;
+    const std::wstring active = activeVersion(match.record);
+    component.info.adapters.push_back(MakeAdapterEntry(
+        image.entryTakesDeviceId ? device.device_id : std::move(match.key), device,
+        {MakeFirmwareItem(image.type, version, active, component.CompareVersions(version, active),
+                          device, L"no")}));
+  }
+}

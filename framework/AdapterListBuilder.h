@@ -2,6 +2,7 @@
 // each vendor giving only its texts and versions.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,3 +31,15 @@ FirmwareItem MakeFirmwareItem(std::wstring type, std::wstring version, std::wstr
 // One adapter: the product is the device's model.
 AdapterEntry MakeAdapterEntry(std::wstring deviceId, const ReferenceDevice& device,
                               std::vector<FirmwareItem> items);
+
+// The adapter list of a vendor whose adapters carry one image each: for every matched HBA record
+// an entry with one item of the given type, the device's version field against the adapter's
+// (activeVersion of the record), shared "no".
+struct OneImagePerAdapter {
+  const wchar_t* type;
+  std::wstring ReferenceDevice::*version;
+  bool entryTakesDeviceId;  // the entry shows the device's device_id instead of the record's key
+};
+void AppendOneImagePerAdapter(
+    CBaseCmp& component, const OneImagePerAdapter& image,
+    const std::function<std::wstring(const HbaAdapterRecord&)>& activeVersion);

@@ -10,8 +10,8 @@
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "framework/ToolExitCodes.h"
+#include "framework/WholeMatch.h"
 #include "hba/FieldText.h"
-#include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
 namespace BrocadeComp {
@@ -29,11 +29,7 @@ constexpr ToolExitCodes kToolExitCodes{kExitCodeRows, 7, 7};
 // Group 1 of a whole match of the wide pattern over the text, or false.
 bool MatchWhole(const wchar_t* patternText, const std::wstring& text, std::wstring& group) {
   const auto pattern = UPattern::compile(patternText, UPattern::DotAll);
-  if (!pattern) return false;
-  const auto matcher = pattern->newMatcher(text);
-  if (!matcher || !matcher->matchWhole()) return false;
-  group = matcher->groupText(1);
-  return true;
+  return WholeMatchGroup(pattern.get(), text, group);
 }
 
 }  // namespace
@@ -45,15 +41,10 @@ std::wstring CComponent::NormalizeVersion(std::wstring text) {
 }
 
 bool CComponent::BuildAdapterList() {
-  for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
-    const ReferenceDevice& device = match.device;
-    const std::wstring active =
-        NormalizeVersion(ToWide(FieldText(match.record.option_rom_version)));
-    info.adapters.push_back(
-        MakeAdapterEntry(match.key, device,
-                         {MakeFirmwareItem(L"Boot BIOS ROM", device.bios, active,
-                                           CompareVersions(device.bios, active), device, L"no")}));
-  }
+  AppendOneImagePerAdapter(*this, {L"Boot BIOS ROM", &ReferenceDevice::bios, false},
+                           [this](const HbaAdapterRecord& record) {
+                             return NormalizeVersion(ToWide(FieldText(record.option_rom_version)));
+                           });
   return true;
 }
 

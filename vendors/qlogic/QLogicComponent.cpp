@@ -62,14 +62,10 @@ bool CComponent::BuildAdapterList() {
   }
   const QueryTables tables = ParseQueryOutput(query.text);
 
-  for (const HbaRecordMatch& match : MatchHbaRecords(*this)) {
-    const ReferenceDevice& device = match.device;
-    const std::wstring active = tables.ActiveImageFor(FieldText(match.record.port_wwn));
-    info.adapters.push_back(
-        MakeAdapterEntry(device.device_id, device,
-                         {MakeFirmwareItem(L"Multiboot Image", device.boot, active,
-                                           CompareVersions(device.boot, active), device, L"no")}));
-  }
+  AppendOneImagePerAdapter(*this, {L"Multiboot Image", &ReferenceDevice::boot, true},
+                           [&tables](const HbaAdapterRecord& record) {
+                             return tables.ActiveImageFor(FieldText(record.port_wwn));
+                           });
   return true;
 }
 

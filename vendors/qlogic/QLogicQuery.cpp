@@ -8,7 +8,7 @@
 
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
-#include "regex/Matcher.h"
+#include "framework/WholeMatch.h"
 #include "regex/Pattern.h"
 
 namespace QLogicComp {
@@ -26,17 +26,6 @@ int InstanceNumber(const std::string& text) {
   long value = std::strtol(text.c_str(), &end, 10);
   if (errno == ERANGE || value < 0 || value >= kMaxInstances) return kNoInstance;
   return static_cast<int>(value);
-}
-
-// Group 1 of a whole-line match, or false when the line does not match.
-bool MatchLine(const Pattern* pattern, const std::string& line, std::string& group) {
-  if (pattern == nullptr) return false;
-  auto matcher = pattern->newMatcher(line);
-  if (!matcher || !matcher->matchWhole()) return false;
-  std::vector<std::string> groups = matcher->groupTexts(false);
-  if (groups.empty()) return false;
-  group = groups.front();
-  return true;
 }
 
 }  // namespace
@@ -71,10 +60,11 @@ QueryTables ParseQueryOutput(const std::string& output) {
   std::string group;
   for (const std::string& line : lines) {
     // A line may match several patterns; each match has its effect.
-    if (MatchLine(instancePattern.get(), line, group)) current = InstanceNumber(group);
+    if (WholeMatchGroup(instancePattern.get(), line, group)) current = InstanceNumber(group);
     if (current == kNoInstance) continue;
-    if (MatchLine(imagePattern.get(), line, group)) tables.images[current] = ToWide(group);
-    if (MatchLine(portPattern.get(), line, group)) tables.ports[current] = NormalizePortName(group);
+    if (WholeMatchGroup(imagePattern.get(), line, group)) tables.images[current] = ToWide(group);
+    if (WholeMatchGroup(portPattern.get(), line, group))
+      tables.ports[current] = NormalizePortName(group);
   }
   const std::size_t count = lines.size() / kLinesPerInstance;
   tables.instanceCount =
