@@ -1,4 +1,5 @@
-// The command line and the fixed run sequence that the entry point drives a component through.
+// The fixed run sequence that the entry point drives a component through, after its command
+// line (CommandLine.h).
 #pragma once
 
 class CBaseCmp;
@@ -8,12 +9,5 @@ class CBaseCmp;
 // executable's name ("fchba-update-qlogic"), for the hint in another program's package.
 int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program = nullptr);
 
-enum class ParseResult {
-  Proceed,       // the flags are set; run
-  UsagePrinted,  // /h
-  Unusable,      // /d without a path; the usage was printed
-};
-ParseResult ParseCommandLine(CBaseCmp& component, int argc, char** argv);
-void PrintUsage();
 // The run sequence after a usable command line; returns the exit code.
 int Run(CBaseCmp& component, const char* program = nullptr);

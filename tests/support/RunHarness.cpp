@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "framework/CBaseCmp.h"
+#include "framework/CommandLine.h"
 #include "framework/RunSequence.h"
 #include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
