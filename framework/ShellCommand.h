@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "framework/CommandRunner.h"
 
@@ -20,9 +19,6 @@ std::string RunCommand(const std::string& command);
 // Runs the command through the shell as system() does and waits for it; for steps whose outcome
 // is checked otherwise, or not needed.
 void RunIgnoringStatus(const std::string& command);
-
-// The captured text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.
-std::vector<std::string> SplitLines(const std::string& text);
 
 // " 1>> LOG 2>> LOG 3>> LOG": appends a tool's three output descriptors to the component log.
 std::string LogRedirections();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 std::wstring ToWide(const std::string& text);       // platform multibyte conversion
 std::wstring WidenBytes(const std::string& text);   // one character per byte, bytes as signed
@@ -11,3 +12,6 @@ std::string NarrowChars(const std::wstring& text);  // one byte per character, l
 // the current locale; one the locale cannot encode is written as its byte when it is one
 // (so text widened byte by byte comes back unchanged), else as "?".
 std::string ToMultibyte(const std::wstring& text);
+
+// Text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.
+std::vector<std::string> SplitLines(const std::string& text);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/ShellCommand.h"
+#include "framework/TextConversion.h"
 #include "fuzz/FuzzCheck.h"
 #include "vendors/emulex/EmulexKitQuery.h"
 #include "vendors/emulex/EmulexModelRules.h"

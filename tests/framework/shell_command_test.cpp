@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -85,23 +84,6 @@ TEST(CaptureCommand, ReadsTheShellsStatus) {
   EXPECT_EQ(CaptureCommand("echo out").text, "out\n");
   const CommandStatus notStarted;
   EXPECT_EQ(notStarted.ExitCode(), 255);
-}
-
-TEST(SplitLines, SplitsAtLineEnds) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"\n", {""}},
-      {"one", {"one"}},
-      {"one\n", {"one"}},
-      {"one\ntwo", {"one", "two"}},
-      {"one\n\ntwo\n", {"one", "", "two"}},
-      {"a\r\nb\n", {"a\r", "b"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << "text: " << c.text;
 }
 
 TEST(LogRedirections, AppendsAllThreeDescriptorsToTheComponentLog) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,23 @@ TEST(TextConversion, ToMultibyteLosesNoByteThatWasWidened) {
   EXPECT_EQ(ToMultibyte(std::wstring(1, static_cast<wchar_t>(0xe9))), "\xe9");
   // What the locale cannot encode and no byte stands for is marked, and the rest goes on.
   EXPECT_EQ(ToMultibyte(L"a" + std::wstring(1, static_cast<wchar_t>(0x263a)) + L"b"), "a?b");
+}
+
+TEST(SplitLines, SplitsAtLineEnds) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"one", {"one"}},
+      {"one\n", {"one"}},
+      {"one\ntwo", {"one", "two"}},
+      {"one\n\ntwo\n", {"one", "", "two"}},
+      {"a\r\nb\n", {"a\r", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << "text: " << c.text;
 }
 
 }  // namespace

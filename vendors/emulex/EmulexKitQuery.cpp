@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/ShellCommand.h"
+#include "framework/TextConversion.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "framework/WholeMatch.h"
 #include "regex/Pattern.h"
