@@ -19,17 +19,32 @@ class CBaseCmp {
   CBaseCmp(const CBaseCmp&) = delete;
   CBaseCmp& operator=(const CBaseCmp&) = delete;
 
-  // Base: PrepareKit, then the HBA records through DiscoverHbaAdapters, then BuildAdapterList;
-  // false when the package is not ready, no adapter was found or BuildAdapterList failed.
+  // The virtual slots after the destructor, in their order, and who calls each, so that an
+  // override knows when it runs.
+  //
+  // Called by Run (RunSequence.h), once each: true when adapters were found and the adapter
+  // list is built. Base: PrepareKit, then the HBA records through DiscoverHbaAdapters, then
+  // BuildAdapterList; false when the package is not ready, when BuildAdapterList fails, or,
+  // with a warning, when no record was found. Emulex replaces it with the kit's query.
   virtual bool Discover();
-  virtual std::wstring NormalizeVersion(std::wstring text);  // base: unchanged
-  // Base: nothing, true. False when the vendor's own query could not run (it logs why).
+  // Called by vendor code only, on a version text as an adapter reports it: by Brocade's
+  // BuildAdapterList; Emulex and QLogic override it but call it nowhere. Base: unchanged.
+  virtual std::wstring NormalizeVersion(std::wstring text);
+  // Called by the base Discover once the HBA records are in: appends info.adapters (QLogic,
+  // Brocade). False when the vendor's own query could not run (it logs why). Base: nothing,
+  // true.
   virtual bool BuildAdapterList();
-  virtual int PrepareKit();  // base: 0, ready; a vendor's checks what its package carries
-  virtual int Flash();       // base: 0; the vendor's result code
-  // WriteDiscoveryXml of info to discoveryOutputPath.
+  // Called first by Discover (the base one and Emulex's), before anything of the package runs;
+  // 0 when what the vendor's package carries is safe to run and ready. Base: 0, ready.
+  virtual int PrepareKit();
+  // Called by Run once a flash is due or forced and the log can take its record, with the
+  // ending signals deferred; the vendor's result code becomes the exit code. Base: 0.
+  virtual int Flash();
+  // Called by Run with /d, after Discover: WriteDiscoveryXml of info to discoveryOutputPath.
   virtual bool WriteDiscoveryReport();
-  // The first reference device whose device_id equals the key ignoring case, or -1.
+  // Called through MatchReferenceDevice for every device key a discovery builds (MatchHbaRecords,
+  // Emulex's Discover); the index into reference.devices, or -1. Base: the first whose device_id
+  // equals the key ignoring case; QLogic also takes one whose device_id contains it.
   virtual int FindReferenceDevice(const std::wstring& deviceId);
 
   bool HasAdapters() const;

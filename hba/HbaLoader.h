@@ -3,6 +3,18 @@
 // (library index in bits 16 and up, the library's own handle in bits 0 to 15) routed to the
 // library that owns the adapter. Process-wide state, used from one thread.
 //
+// Who loads and unloads, in one discovery (DiscoverHbaAdapters):
+//   - FcHbaMRA::Init loads every library (HBA_LoadLibrary) and fills the adapter table
+//     (HBA_GetNumberOfAdapters), once;
+//   - the PCI location of an adapter whose library is not its vendor's unloads them all while
+//     it searches the vendor extension libraries, and loads them again afterwards; the rows and
+//     handles stay valid as long as "/etc/hba.conf" keeps its lines;
+//   - every FcHbaAdapter unloads them all when it is destroyed, and DiscoverHbaAdapters once
+//     more at its end, for a discovery that made no adapter object.
+// HBA_FreeLibrary leaves a library unusable until the next HBA_LoadLibrary, which refills the
+// table from its first entry; unloading what is not loaded does nothing.
+// HBA_LoadLibrary opens only libraries that root may trust (OpenTrustedModule, LoadedModule.h).
+//
 // The calls carry the standard's names inside this namespace, so they never clash with the
 // C symbols that the vendor libraries export.
 #pragma once

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/XmlAttribute.h"
 #include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 
