@@ -67,7 +67,6 @@ OverallActionCode CBaseCmp::OverallAction() const {
 }
 
 void CBaseCmp::SetSilent() {
-  silent = true;
   log.consoleOff = true;
 }
 

@@ -58,11 +58,12 @@ class CBaseCmp {
   int CompareVersions(std::wstring a, std::wstring b) const;
 
   // Silent mode (/s): nothing on the console, the log file still gets everything, and the
-  // vendor tools are asked to be quiet as well.
+  // vendor tools are asked to be quiet as well. The log's consoleOff is the one place it is
+  // held.
   void SetSilent();
+  bool Silent() const { return log.consoleOff; }
 
   ComponentLog log;
-  bool silent = false;
   bool discovery = false;
   bool force = false;
   HbaRecordList hbaRecords;

@@ -107,3 +107,8 @@ ComponentLog& ComponentLog::Write(std::int32_t value) {
   Emit(std::to_string(value));
   return *this;
 }
+
+std::string LogRedirections() {
+  const std::string log = paths::kLogFile;
+  return " 1>> " + log + " 2>> " + log + " 3>> " + log;
+}

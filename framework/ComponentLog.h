@@ -35,3 +35,7 @@ class ComponentLog {
   std::string folderProblem_;
   bool lastWriteReached_ = true;
 };
+
+// " 1>> LOG 2>> LOG 3>> LOG": the shell redirections that append a tool's three output
+// descriptors to the component log file, between the component's own messages.
+std::string LogRedirections();

@@ -1,7 +1,5 @@
 #include "framework/ShellCommand.h"
 
-#include "paths/SystemPaths.h"
-
 CapturedOutput CaptureCommand(const std::string& command) {
   CapturedOutput captured;
   CommandOptions options;
@@ -19,9 +17,4 @@ void RunIgnoringStatus(const std::string& command) {
   CommandOptions options;
   options.ignoreInterruptsMeanwhile = true;
   RunShell(command, options);
-}
-
-std::string LogRedirections() {
-  const std::string log = paths::kLogFile;
-  return " 1>> " + log + " 2>> " + log + " 3>> " + log;
 }

@@ -19,6 +19,3 @@ std::string RunCommand(const std::string& command);
 // Runs the command through the shell as system() does and waits for it; for steps whose outcome
 // is checked otherwise, or not needed.
 void RunIgnoringStatus(const std::string& command);
-
-// " 1>> LOG 2>> LOG 3>> LOG": appends a tool's three output descriptors to the component log.
-std::string LogRedirections();

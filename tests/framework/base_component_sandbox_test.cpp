@@ -50,7 +50,7 @@ class BaseComponentTest : public ::testing::Test {
 
 TEST_F(BaseComponentTest, StartsEmptyWithTheLogInPlace) {
   CBaseCmp component;
-  EXPECT_FALSE(component.silent || component.discovery || component.force);
+  EXPECT_FALSE(component.Silent() || component.discovery || component.force);
   EXPECT_TRUE(component.hbaRecords.empty());
   EXPECT_TRUE(component.reference.devices.empty());
   EXPECT_TRUE(component.info.adapters.empty());

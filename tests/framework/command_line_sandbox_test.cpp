@@ -35,7 +35,7 @@ Parsed Parse(std::vector<std::string> args) {
   parsed.result = ParseCommandLine(component, static_cast<int>(args.size()), argv.data());
   std::cout.flush();
   parsed.console = ::testing::internal::GetCapturedStdout();
-  parsed.silent = component.silent;
+  parsed.silent = component.Silent();
   parsed.consoleOff = component.log.consoleOff;
   parsed.force = component.force;
   parsed.discovery = component.discovery;

@@ -138,4 +138,9 @@ TEST_F(ComponentLogTest, EveryFailingWriteIsReportedEvenWhenSilent) {
   }
 }
 
+TEST(LogRedirections, AppendsAllThreeDescriptorsToTheComponentLog) {
+  EXPECT_EQ(LogRedirections(),
+            " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log");
+}
+
 }  // namespace

@@ -82,7 +82,7 @@ class RunSequenceTest : public ::testing::Test {
     log = testsupport::ReadFile(kLog);
     std::string logged = log;
     if (!errors.empty() && log.ends_with(errors)) logged.resize(log.size() - errors.size());
-    EXPECT_EQ(console, component.silent ? "" : logged);
+    EXPECT_EQ(console, component.Silent() ? "" : logged);
     return code;
   }
 

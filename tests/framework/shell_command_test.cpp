@@ -86,9 +86,4 @@ TEST(CaptureCommand, ReadsTheShellsStatus) {
   EXPECT_EQ(notStarted.ExitCode(), 255);
 }
 
-TEST(LogRedirections, AppendsAllThreeDescriptorsToTheComponentLog) {
-  EXPECT_EQ(LogRedirections(),
-            " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log");
-}
-
 }  // namespace

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "framework/AdapterListBuilder.h"
+#include "framework/ComponentLog.h"
 #include "framework/FlashEngine.h"
 #include "framework/PackageTool.h"
-#include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "framework/ToolExitCodes.h"
 #include "framework/WholeMatch.h"

@@ -5,7 +5,6 @@
 #include "framework/ExitCodes.h"
 #include "framework/FlashEngine.h"
 #include "framework/PackageTool.h"
-#include "framework/ShellCommand.h"
 #include "framework/ToolExitCodes.h"
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"

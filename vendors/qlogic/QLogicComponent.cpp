@@ -73,7 +73,7 @@ int CComponent::Flash() {
   // Judged again: the tool runs as root.
   if (!PackageReady(log, {kTool}, {})) return FlashResult(FlashToolResult{});  // not started
   std::string command = kTool;
-  if (silent) command += " /s";
+  if (Silent()) command += " /s";
   if (force) command += " /f";
   return FlashResult(RunFlashEngine(log, command, command + LogRedirections()));
 }

@@ -122,7 +122,7 @@ TEST_F(BrocadeComponentTest, FlashRunsTheFixedCommandWhateverTheFlags) {
     script.writes = {{1, "updating"}, {2, "warning"}, {3, "trace"}};
     folder->Install(Tool::Brocade, script);
     testsupport::WriteFile(paths::kLogFile, "");
-    component->silent = flag;
+    component->log.consoleOff = flag;
     component->force = flag;
 
     EXPECT_EQ(component->Flash(), 1);

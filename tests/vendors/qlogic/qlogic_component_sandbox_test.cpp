@@ -181,7 +181,7 @@ TEST_F(QLogicComponentTest, FlashLogsTheCommandWithoutRedirections) {
     script.writes = {{1, "tool says"}, {2, "tool warns"}, {3, "tool traces"}};
     folder->Install(Tool::QLogic, script);
     testsupport::WriteFile(paths::kLogFile, "");
-    component->silent = c.silent;
+    component->log.consoleOff = c.silent;
     component->force = c.force;
 
     EXPECT_EQ(component->Flash(), 1);
