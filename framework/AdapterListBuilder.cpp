@@ -47,7 +47,7 @@ AdapterEntry MakeAdapterEntry(std::wstring deviceId, const ReferenceDevice& devi
 
 void AppendOneImagePerAdapter(
     CBaseCmp& component, const OneImagePerAdapter& image,
-    const std::function<std::wstring(const HbaAdapterRecord&)>& activeVersion) {
+    const std::function<std::wstring(const hba::HbaAdapterRecord&)>& activeVersion) {
   for (HbaRecordMatch& match : MatchHbaRecords(component)) {
     const ReferenceDevice& device = match.device;
     const std::wstring& version = device.*image.version;

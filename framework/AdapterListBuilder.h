@@ -15,7 +15,7 @@ class CBaseCmp;
 const ReferenceDevice* MatchReferenceDevice(CBaseCmp& component, const std::wstring& key);
 
 struct HbaRecordMatch {
-  const HbaAdapterRecord& record;
+  const hba::HbaAdapterRecord& record;
   const ReferenceDevice& device;
   std::wstring key;  // the record's device key
 };
@@ -42,4 +42,4 @@ struct OneImagePerAdapter {
 };
 void AppendOneImagePerAdapter(
     CBaseCmp& component, const OneImagePerAdapter& image,
-    const std::function<std::wstring(const HbaAdapterRecord&)>& activeVersion);
+    const std::function<std::wstring(const hba::HbaAdapterRecord&)>& activeVersion);

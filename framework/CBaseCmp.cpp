@@ -19,7 +19,7 @@ CBaseCmp::~CBaseCmp() = default;
 bool CBaseCmp::Discover() {
   // Nothing is queried while the package's tools are unsafe to run.
   if (PrepareKit() != 0) return false;
-  DiscoverHbaAdapters(hbaRecords);
+  hba::DiscoverHbaAdapters(hbaRecords);
   if (hbaRecords.empty()) {
     log.Write("WARNING! : No supported adapters found.\n");
     return false;
@@ -76,11 +76,11 @@ bool CBaseCmp::HasAdapters() const {
 
 std::wstring CBaseCmp::FormatDeviceId(std::size_t index) const {
   if (index >= hbaRecords.size() || hbaRecords[index] == nullptr) return std::wstring();
-  const HbaAdapterRecord& record = *hbaRecords[index];
+  const hba::HbaAdapterRecord& record = *hbaRecords[index];
   std::string text;
-  const std::string pciId = FieldText(record.pci_id);
+  const std::string pciId = hba::FieldText(record.pci_id);
   if (strcasecmp(pciId.c_str(), "N/A") != 0) text = pciId;
-  const std::string subsystemId = FieldText(record.subsystem_id);
+  const std::string subsystemId = hba::FieldText(record.subsystem_id);
   if (strcasecmp(subsystemId.c_str(), "N/A") != 0) text += subsystemId;
   // A dot before every fourth character: AAAABBBB becomes AAAA.BBBB.
   std::string dotted;

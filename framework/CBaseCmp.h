@@ -66,7 +66,7 @@ class CBaseCmp {
   ComponentLog log;
   bool discovery = false;
   bool force = false;
-  HbaRecordList hbaRecords;
+  hba::HbaRecordList hbaRecords;
   ReferenceData reference;
   ComponentInfo info;
   std::string discoveryOutputPath;

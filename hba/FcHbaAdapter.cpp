@@ -8,7 +8,7 @@
 #include "hba/PciLocation.h"
 #include "hba/WwnText.h"
 
-using namespace hba;
+namespace hba {
 
 void TidyText(std::string& text) {
   while (text.size() > 1 && !(text.back() >= '!' && text.back() <= '}')) text.pop_back();
@@ -88,3 +88,5 @@ void FcHbaAdapter::SetPciLocation(std::uint32_t subsystem, std::uint8_t bus, std
   pciFunction = function;
   pciDomain = domain;
 }
+
+}  // namespace hba

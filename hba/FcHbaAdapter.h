@@ -8,6 +8,8 @@
 
 #include "hba/FcHbaPort.h"
 
+namespace hba {
+
 // More ports than this are not asked for; a library may report any count.
 inline constexpr std::uint32_t kMaxPortsRead = 256;
 
@@ -72,3 +74,5 @@ class FcHbaAdapter {
   std::uint8_t pciDomain = 0;
   std::mutex lock;
 };
+
+}  // namespace hba

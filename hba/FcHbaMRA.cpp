@@ -4,6 +4,8 @@
 
 #include "hba/HbaLoader.h"
 
+namespace hba {
+
 void FcHbaMRA::Init() {
   if (hba::HBA_LoadLibrary() != hba::HBA_STATUS_OK) {
     loaded = 0;
@@ -37,3 +39,5 @@ std::unique_ptr<FcHbaAdapter> FcHbaMRA::GetNextAdapter(const FcHbaAdapter& previ
   if (index >= adapterCount) return nullptr;
   return MakeAdapter(index, status);
 }
+
+}  // namespace hba

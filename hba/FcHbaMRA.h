@@ -7,6 +7,8 @@
 
 #include "hba/FcHbaAdapter.h"
 
+namespace hba {
+
 class FcHbaMRA {
  public:
   virtual ~FcHbaMRA() = default;
@@ -25,3 +27,5 @@ class FcHbaMRA {
   std::int32_t loaded = 0;
   std::int32_t adapterCount = 0;
 };
+
+}  // namespace hba

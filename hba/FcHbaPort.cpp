@@ -6,6 +6,8 @@
 #include "hba/FieldText.h"
 #include "hba/WwnText.h"
 
+namespace hba {
+
 namespace {
 
 // The first bit that is set decides, so the order is the one the texts are chosen in.
@@ -118,3 +120,5 @@ std::string FcHbaPort::StateText() const {
 std::string FcHbaPort::TypeText() const {
   return CodeText(kTypes, portType);
 }
+
+}  // namespace hba

@@ -7,6 +7,8 @@
 
 #include "hba/HbaApi.h"
 
+namespace hba {
+
 class FcHbaPort {
  public:
   using Counters = std::array<std::int64_t, hba::kPortStatisticsCount>;
@@ -55,3 +57,5 @@ class FcHbaPort {
   std::uint8_t supportedFc4Types[32] = {};
   Counters statistics{};
 };
+
+}  // namespace hba

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace hba {
+
 // A field need not be NUL-terminated: the text up to the first NUL or the end of the field.
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
@@ -18,3 +20,5 @@ template <std::size_t N>
 void CopyToField(char (&field)[N], const std::string& text) {
   std::snprintf(field, N, "%s", text.c_str());
 }
+
+}  // namespace hba

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace hba {
+
 struct HbaAdapterRecord {
   char node_wwn[256];
   char port_wwn[256];
@@ -28,3 +30,5 @@ static_assert(offsetof(HbaAdapterRecord, model) == 2304);
 
 // Owns its records; appended to in discovery order, never shrunk during a run.
 using HbaRecordList = std::vector<std::unique_ptr<HbaAdapterRecord>>;
+
+}  // namespace hba

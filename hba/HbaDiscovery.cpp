@@ -11,6 +11,8 @@
 #include "hba/HbaLoader.h"
 #include "hba/PciIdentity.h"
 
+namespace hba {
+
 namespace {
 
 std::unique_ptr<HbaAdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
@@ -49,3 +51,5 @@ bool DiscoverHbaAdapters(HbaRecordList& records) {
   hba::HBA_FreeLibrary();
   return true;
 }
+
+}  // namespace hba

@@ -14,6 +14,8 @@
 #include "hba/PciIdentity.h"
 #include "paths/SystemPaths.h"
 
+namespace hba {
+
 namespace {
 
 // sysfs attributes are a line; more is never needed.
@@ -106,3 +108,5 @@ std::string LookUpPciIdentity(std::uint8_t domain, std::uint8_t bus, std::uint8_
   }
   return "N/A";
 }
+
+}  // namespace hba

@@ -6,9 +6,9 @@
 
 #include <string>
 
-class FcHbaAdapter;
-
 namespace hba {
+
+class FcHbaAdapter;
 
 // Result of one route: 0 when the route ran through (matched or not), negative on failure.
 struct PciLocateDiagnostic {

@@ -16,6 +16,9 @@
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/support/TestSupport.h"
 
+using hba::DiscoverHbaAdapters;
+using hba::HbaRecordList;
+
 namespace {
 
 enum Route { kServing = 0, kDirect = 1 };

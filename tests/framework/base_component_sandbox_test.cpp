@@ -9,6 +9,8 @@
 
 #include "tests/support/TestSupport.h"
 
+using hba::HbaAdapterRecord;
+
 namespace {
 
 const std::string kLog = "/var/zrk/Component.log";

@@ -7,6 +7,9 @@
 #include "hba/FcHbaAdapter.h"
 #include "hba/FcHbaPort.h"
 
+using hba::FcHbaPort;
+using hba::TidyText;
+
 namespace {
 
 TEST(FcHbaPort, SpeedTextTakesTheFirstBitInTableOrder) {

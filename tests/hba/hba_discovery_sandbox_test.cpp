@@ -13,6 +13,10 @@
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/hba/HbaSandbox.h"
 
+using hba::DiscoverHbaAdapters;
+using hba::HbaAdapterRecord;
+using hba::HbaRecordList;
+
 using fakehba::Adapter;
 using fakehba::Kind;
 using fakehba::Port;

@@ -10,6 +10,8 @@
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/support/TestSupport.h"
 
+using hba::LookUpPciIdentity;
+
 namespace {
 
 struct Function {

@@ -41,10 +41,11 @@ std::wstring CComponent::NormalizeVersion(std::wstring text) {
 }
 
 bool CComponent::BuildAdapterList() {
-  AppendOneImagePerAdapter(*this, {L"Boot BIOS ROM", &ReferenceDevice::bios, false},
-                           [this](const HbaAdapterRecord& record) {
-                             return NormalizeVersion(ToWide(FieldText(record.option_rom_version)));
-                           });
+  AppendOneImagePerAdapter(
+      *this, {L"Boot BIOS ROM", &ReferenceDevice::bios, false},
+      [this](const hba::HbaAdapterRecord& record) {
+        return NormalizeVersion(ToWide(hba::FieldText(record.option_rom_version)));
+      });
   return true;
 }
 

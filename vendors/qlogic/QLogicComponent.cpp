@@ -63,8 +63,8 @@ bool CComponent::BuildAdapterList() {
   const QueryTables tables = ParseQueryOutput(query.text);
 
   AppendOneImagePerAdapter(*this, {L"Multiboot Image", &ReferenceDevice::boot, true},
-                           [&tables](const HbaAdapterRecord& record) {
-                             return tables.ActiveImageFor(FieldText(record.port_wwn));
+                           [&tables](const hba::HbaAdapterRecord& record) {
+                             return tables.ActiveImageFor(hba::FieldText(record.port_wwn));
                            });
   return true;
 }

@@ -12,6 +12,8 @@
 #include "tests/support/TestSupport.h"
 #include "vendors/brocade/BrocadeComponent.h"
 
+using hba::HbaAdapterRecord;
+
 using fakeflashtool::Script;
 using fakeflashtool::Tool;
 using fakeflashtool::ToolFolder;
