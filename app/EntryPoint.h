@@ -11,7 +11,7 @@
 // program is the executable's name, which a run in another program's package names.
 template <class Component>
 int EntryPoint(int argc, char** argv, const char* program) {
-  PrepareProcess();  // before the component's constructor runs its first shell command
+  framework::PrepareProcess();  // before the component's constructor runs its first shell command
   Component component;
-  return RunProgram(component, argc, argv, program);
+  return framework::RunProgram(component, argc, argv, program);
 }

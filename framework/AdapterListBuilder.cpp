@@ -6,6 +6,8 @@
 #include "framework/CBaseCmp.h"
 #include "framework/VersionCompare.h"
 
+namespace framework {
+
 const ReferenceDevice* MatchReferenceDevice(CBaseCmp& component, const std::wstring& key) {
   const int index = component.FindReferenceDevice(key);
   if (index < 0 || static_cast<std::size_t>(index) >= component.reference.devices.size())
@@ -58,3 +60,5 @@ void AppendOneImagePerAdapter(
                           device, L"no")}));
   }
 }
+
+}  // namespace framework

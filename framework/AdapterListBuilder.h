@@ -9,6 +9,8 @@
 #include "framework/Records.h"
 #include "hba/HbaAdapterRecord.h"
 
+namespace framework {
+
 class CBaseCmp;
 
 // The reference device the component's lookup finds for the key, or nullptr.
@@ -43,3 +45,5 @@ struct OneImagePerAdapter {
 void AppendOneImagePerAdapter(
     CBaseCmp& component, const OneImagePerAdapter& image,
     const std::function<std::wstring(const hba::HbaAdapterRecord&)>& activeVersion);
+
+}  // namespace framework

@@ -12,6 +12,8 @@
 #include "framework/VersionCompare.h"
 #include "hba/HbaDiscovery.h"
 
+namespace framework {
+
 CBaseCmp::CBaseCmp() = default;  // the log member creates the log directory and file
 
 CBaseCmp::~CBaseCmp() = default;
@@ -96,3 +98,5 @@ std::wstring CBaseCmp::ToUpper(const std::wstring& text) {
   for (wchar_t& c : result) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
   return result;
 }
+
+}  // namespace framework

@@ -12,6 +12,8 @@
 #include "framework/VersionCompare.h"
 #include "hba/HbaAdapterRecord.h"
 
+namespace framework {
+
 class CBaseCmp {
  public:
   CBaseCmp();
@@ -71,3 +73,5 @@ class CBaseCmp {
   ComponentInfo info;
   std::string discoveryOutputPath;
 };
+
+}  // namespace framework

@@ -6,6 +6,8 @@
 
 #include "framework/CBaseCmp.h"
 
+namespace framework {
+
 namespace {
 
 bool IsOneOf(const char* argument, std::initializer_list<const char*> words) {
@@ -49,3 +51,5 @@ void PrintUsage() {
   std::cout << "    /s = Execute silently" << std::endl;
   std::cout << "    /d [path] = Perform self-discovery and output to [path]" << std::endl;
 }
+
+}  // namespace framework

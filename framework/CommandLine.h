@@ -1,6 +1,8 @@
 // The command line: the options that set a component's flags, and the usage text.
 #pragma once
 
+namespace framework {
+
 class CBaseCmp;
 
 enum class ParseResult {
@@ -10,3 +12,5 @@ enum class ParseResult {
 };
 ParseResult ParseCommandLine(CBaseCmp& component, int argc, char** argv);
 void PrintUsage();
+
+}  // namespace framework

@@ -10,6 +10,8 @@
 
 #include "framework/DeferredSignals.h"
 
+namespace framework {
+
 namespace {
 
 constexpr int kNotStarted = 255;
@@ -139,3 +141,5 @@ CommandStatus RunShell(const std::string& command, const CommandOptions& options
   }
   return status;
 }
+
+}  // namespace framework

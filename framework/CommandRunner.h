@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace framework {
+
 struct CommandStatus {
   bool started = false;  // false when no shell could be started; startError says why
   int startError = 0;    // errno of the failed pipe, fork or wait
@@ -39,3 +41,5 @@ struct CommandOptions {
 
 // Runs the command and waits for it (and, with output, for the end of its output).
 CommandStatus RunShell(const std::string& command, const CommandOptions& options = {});
+
+}  // namespace framework

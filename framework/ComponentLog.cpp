@@ -13,6 +13,8 @@
 #include "paths/SystemPaths.h"
 #include "trust/FileTrust.h"
 
+namespace framework {
+
 namespace {
 
 // The log file for appending: never through a link, never blocking (a FIFO without reader), and
@@ -112,3 +114,5 @@ std::string LogRedirections() {
   const std::string log = paths::kLogFile;
   return " 1>> " + log + " 2>> " + log + " 3>> " + log;
 }
+
+}  // namespace framework

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace framework {
+
 class ComponentLog {
  public:
   ComponentLog();  // creates the log directory and file
@@ -39,3 +41,5 @@ class ComponentLog {
 // " 1>> LOG 2>> LOG 3>> LOG": the shell redirections that append a tool's three output
 // descriptors to the component log file, between the component's own messages.
 std::string LogRedirections();
+
+}  // namespace framework

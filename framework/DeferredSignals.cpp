@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <string.h>
 
+namespace framework {
+
 namespace {
 
 volatile sig_atomic_t g_noted = 0;
@@ -123,3 +125,5 @@ void DeferredSignals::PrepareFlashTool() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
+
+}  // namespace framework

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace framework {
+
 class DeferredSignals {
  public:
   DeferredSignals();   // defers from now on, unless a deferral is in force already
@@ -36,3 +38,5 @@ class DeferredSignals {
  private:
   bool restores_;
 };
+
+}  // namespace framework

@@ -10,6 +10,8 @@
 #include "framework/TextConversion.h"
 #include "framework/XmlDocument.h"
 
+namespace framework {
+
 namespace {
 
 const xmlChar* Xml(const char* text) {
@@ -142,3 +144,5 @@ bool WriteDiscoveryXml(const ComponentInfo& info, const std::string& path) {
   return SaveReportFile(
       path, [&doc](std::FILE* file) { return xmlDocFormatDump(file, doc.get(), 1) >= 0; });
 }
+
+}  // namespace framework

@@ -2,6 +2,8 @@
 // the vendor's result code instead, which may be any value (the vendor's own table).
 #pragma once
 
+namespace framework {
+
 enum ExitCode : int {
   kExitNothingToDo = 2,    // no image needs an upgrade and /f was not given
   kExitUsagePrinted = 3,   // /h
@@ -11,3 +13,5 @@ enum ExitCode : int {
   // failed discovery, a log that cannot take the flash's record, or a failed flash.
   kExitFailed = 7,
 };
+
+}  // namespace framework

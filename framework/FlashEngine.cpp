@@ -8,6 +8,8 @@
 #include "framework/DeferredSignals.h"
 #include "framework/RunLock.h"
 
+namespace framework {
+
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command) {
   DeferredSignals deferred;
@@ -37,3 +39,5 @@ FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownComman
       .Write("\n");
   return result;
 }
+
+}  // namespace framework

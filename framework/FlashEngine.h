@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace framework {
+
 class ComponentLog;
 
 struct FlashToolResult {
@@ -19,3 +21,5 @@ struct FlashToolResult {
 // of a flash are in force throughout.
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command);
+
+}  // namespace framework

@@ -10,6 +10,8 @@
 #include "paths/SystemPaths.h"
 #include "regex/Pattern.h"
 
+namespace framework {
+
 namespace {
 
 struct ReleasePattern {
@@ -55,3 +57,5 @@ void DetectOperatingSystem(CBaseCmp& component) {
   else if (Exists(paths::kSuseRelease))
     MatchReleaseFile(component, paths::kSuseRelease, kSusePatterns);
 }
+
+}  // namespace framework

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace framework {
+
 namespace {
 
 const std::vector<PackageKind>& Kinds() {
@@ -35,3 +37,5 @@ PackageKind OtherProgramsPackage(const std::string& program) {
   }
   return others == 1 ? other : PackageKind{};
 }
+
+}  // namespace framework

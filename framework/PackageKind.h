@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace framework {
+
 struct PackageKind {
   std::string program;  // "fchba-update-qlogic"
   std::string tool;     // "qlafwupdate"
@@ -13,3 +15,5 @@ struct PackageKind {
 // The program whose flash tool the working folder holds, when it is not `program` and the folder
 // holds no tool of `program`'s own and no other program's either; an empty program otherwise.
 PackageKind OtherProgramsPackage(const std::string& program);
+
+}  // namespace framework

@@ -8,6 +8,8 @@
 #include "framework/ComponentLog.h"
 #include "framework/FileDescriptor.h"
 
+namespace framework {
+
 namespace {
 
 std::string Printable(const std::string& text) {
@@ -64,3 +66,5 @@ bool PackageReady(ComponentLog& log, std::initializer_list<const char*> tools,
   log.Write(cause);
   return false;
 }
+
+}  // namespace framework

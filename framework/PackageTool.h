@@ -7,6 +7,8 @@
 
 #include "trust/FileTrust.h"
 
+namespace framework {
+
 class ComponentLog;
 
 // "ERROR! : WHAT cannot be used (REASON), so nothing was done.\n"; control characters in a name
@@ -32,3 +34,5 @@ std::string PackageCause(std::initializer_list<const char*> tools,
 // PackageCause, and when it refuses, logs its line.
 bool PackageReady(ComponentLog& log, std::initializer_list<const char*> tools,
                   std::initializer_list<const char*> files);
+
+}  // namespace framework

@@ -9,6 +9,8 @@
 
 #include "paths/SystemPaths.h"
 
+namespace framework {
+
 namespace {
 
 // Caught rather than ignored: an ignored disposition would survive exec into every command the
@@ -48,3 +50,5 @@ void PrepareProcess() {
   std::cout << std::unitbuf;
   std::wcout << std::unitbuf;
 }
+
+}  // namespace framework

@@ -4,4 +4,8 @@
 // console is flushed with every message.
 #pragma once
 
+namespace framework {
+
 void PrepareProcess();
+
+}  // namespace framework

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace framework {
+
 struct ReferenceDevice {
   std::wstring type{};
   std::wstring device_id{};
@@ -50,3 +52,5 @@ struct ComponentInfo {
   std::wstring takes_effect{};
   std::vector<AdapterEntry> adapters{};
 };
+
+}  // namespace framework

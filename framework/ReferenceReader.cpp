@@ -18,6 +18,8 @@
 #include "framework/XmlDocument.h"
 #include "paths/SystemPaths.h"
 
+namespace framework {
+
 namespace {
 
 // A package's reference file is a few kilobytes; anything far beyond is not one.
@@ -210,3 +212,5 @@ bool LoadReference(ReferenceData& reference) {
   // The library's global state stays: the report writer uses it later in the same run.
   return true;
 }
+
+}  // namespace framework

@@ -3,6 +3,8 @@
 
 #include "framework/Records.h"
 
+namespace framework {
+
 // Appends what the file holds to reference: each device after those already there, in file
 // order, and a path element whose first child is a CDATA section replaces the path held.
 // Nothing is cleared first, so a second call adds the devices again.
@@ -13,3 +15,5 @@
 // another name or missing elements are no failure: the run then finds no reference device.
 // The XML library stays initialised afterwards, for the report writer of the same run.
 bool LoadReference(ReferenceData& reference);
+
+}  // namespace framework

@@ -13,6 +13,8 @@
 #include "trust/FileTrust.h"
 #include "trust/PathWalk.h"
 
+namespace framework {
+
 namespace {
 
 // The caller's umask, and never less than one that keeps group and others from writing.
@@ -127,3 +129,5 @@ bool SaveReportFile(const std::string& path, const std::function<bool(std::FILE*
     return WriteIntoStream(target.folder.get(), target.name, write);
   return false;
 }
+
+}  // namespace framework

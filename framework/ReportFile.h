@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace framework {
+
 // Writes the report through write (false when it failed) to path. A path that leads to the
 // program's own standard output or error (the same open file: /dev/stdout, /proc/self/fd/1, or
 // the file or pipe it was redirected to) is written into that descriptor and never renamed over.
@@ -16,3 +18,5 @@
 // folder, a socket, a dangling link, another user's link on the way) is refused. True only when
 // the whole report was saved.
 bool SaveReportFile(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
+}  // namespace framework

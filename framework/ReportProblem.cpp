@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace framework {
+
 namespace {
 
 std::string Reason(int error) {
@@ -45,3 +47,5 @@ std::string ReportProblem(const std::string& path) {
   unlink(probe.c_str());
   return "saving it failed (is the file system full?)";
 }
+
+}  // namespace framework

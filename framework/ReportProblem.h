@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace framework {
+
 // "the folder /x does not exist", "it is a folder", ...; found after the save failed, by looking
 // at the path and trying to create a file in its folder.
 std::string ReportProblem(const std::string& path);
+
+}  // namespace framework

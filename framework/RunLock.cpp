@@ -11,6 +11,8 @@
 #include "framework/FileDescriptor.h"
 #include "paths/SystemPaths.h"
 
+namespace framework {
+
 namespace {
 
 constexpr int kLockDescriptorMinimum = 100;
@@ -85,3 +87,5 @@ void ReleaseRunLock() {
   }
   g_held = 0;
 }
+
+}  // namespace framework

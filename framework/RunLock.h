@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+namespace framework {
+
 enum class RunLockState { Held, Busy, Failed };
 
 // Takes the lock without waiting; on Failed, reason says why. Asking again in the same process
@@ -20,3 +22,5 @@ std::span<const int> RunLockDescriptors();
 // Lets the lock go for every holder at once (the open file descriptions are shared), so that
 // a process the flash tool left running keeps no later run out. For a run that ends normally.
 void ReleaseRunLock();
+
+}  // namespace framework

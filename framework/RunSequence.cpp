@@ -22,6 +22,8 @@
 #include "framework/VersionCompare.h"
 #include "paths/SystemPaths.h"
 
+namespace framework {
+
 namespace {
 
 // Nothing may be unpacked, queried or flashed while the log folder is unsafe or another run is
@@ -159,3 +161,5 @@ int Run(CBaseCmp& component, const char* program) {
   log.Write("Flash complete [").Write(static_cast<std::int32_t>(code)).Write("]\n");
   return code;
 }
+
+}  // namespace framework

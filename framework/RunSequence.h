@@ -2,6 +2,8 @@
 // line (CommandLine.h).
 #pragma once
 
+namespace framework {
+
 class CBaseCmp;
 
 // The whole program on a constructed component: ParseCommandLine, then Run when the command
@@ -28,3 +30,5 @@ int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program =
 // reference file or an unsaved report, which goes to standard error and, when it can, the
 // log file.
 int Run(CBaseCmp& component, const char* program = nullptr);
+
+}  // namespace framework

@@ -1,5 +1,7 @@
 #include "framework/ShellCommand.h"
 
+namespace framework {
+
 CapturedOutput CaptureCommand(const std::string& command) {
   CapturedOutput captured;
   CommandOptions options;
@@ -18,3 +20,5 @@ void RunIgnoringStatus(const std::string& command) {
   options.ignoreInterruptsMeanwhile = true;
   RunShell(command, options);
 }
+
+}  // namespace framework

@@ -5,6 +5,8 @@
 
 #include "framework/CommandRunner.h"
 
+namespace framework {
+
 struct CapturedOutput {
   std::string text;  // everything the command wrote to its standard output, NUL bytes and all
   CommandStatus status;
@@ -19,3 +21,5 @@ std::string RunCommand(const std::string& command);
 // Runs the command through the shell as system() does and waits for it; for steps whose outcome
 // is checked otherwise, or not needed.
 void RunIgnoringStatus(const std::string& command);
+
+}  // namespace framework

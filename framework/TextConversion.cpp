@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+namespace framework {
+
 std::wstring ToWide(const std::string& text) {
   // The text is taken up to its first NUL, as the platform conversion sees it.
   // The wide string's own terminator ends the buffer: with a vector of size + 1, GCC's
@@ -64,3 +66,5 @@ std::vector<std::string> SplitLines(const std::string& text) {
   }
   return lines;
 }
+
+}  // namespace framework

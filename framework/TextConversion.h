@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace framework {
+
 std::wstring ToWide(const std::string& text);       // platform multibyte conversion
 std::wstring WidenBytes(const std::string& text);   // one character per byte, bytes as signed
 std::string NarrowChars(const std::wstring& text);  // one byte per character, low 8 bits
@@ -15,3 +17,5 @@ std::string ToMultibyte(const std::wstring& text);
 
 // Text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.
 std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace framework

@@ -2,6 +2,8 @@
 
 #include "framework/ComponentLog.h"
 
+namespace framework {
+
 const ExitCodeRow* ToolExitCodes::RowFor(int code) const {
   for (const ExitCodeRow& row : rows)
     if (code >= row.firstCode && code <= row.lastCode) return &row;
@@ -21,3 +23,5 @@ int ToolExitCodes::Result(const FlashToolResult& tool, ComponentLog& log) const 
   }
   return Result(tool);
 }
+
+}  // namespace framework

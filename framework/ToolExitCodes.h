@@ -7,6 +7,8 @@
 
 #include "framework/FlashEngine.h"
 
+namespace framework {
+
 class ComponentLog;
 
 struct ExitCodeRow {
@@ -28,3 +30,5 @@ struct ToolExitCodes {
   // Result, after logging the message and note of the row that applies.
   int Result(const FlashToolResult& tool, ComponentLog& log) const;
 };
+
+}  // namespace framework

@@ -6,6 +6,8 @@
 
 #include "regex/Pattern.h"
 
+namespace framework {
+
 namespace {
 
 bool IsNumericPart(const std::wstring& part) {
@@ -87,3 +89,5 @@ OverallActionCode SummarizeActions(const std::vector<AdapterEntry>& adapters) {
     if (flags & action.code) return action.code;
   return kActionNone;
 }
+
+}  // namespace framework

@@ -7,6 +7,8 @@
 
 #include "framework/Records.h"
 
+namespace framework {
+
 std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separator);
 // -1 when a is lower, 0 when equal, 1 when a is higher.
 int ComparePartLists(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b);
@@ -26,3 +28,5 @@ enum OverallActionCode : int {
   kActionDowngrade = 4,  // no "upgrade", at least one "downgrade"
 };
 OverallActionCode SummarizeActions(const std::vector<AdapterEntry>& adapters);
+
+}  // namespace framework

@@ -4,6 +4,8 @@
 
 #include "regex/Matcher.h"
 
+namespace framework {
+
 template <class CharT>
 bool WholeMatchGroup(const BasicPattern<CharT>* pattern, const std::basic_string<CharT>& text,
                      std::basic_string<CharT>& group) {
@@ -18,3 +20,5 @@ bool WholeMatchGroup(const BasicPattern<CharT>* pattern, const std::basic_string
 
 template bool WholeMatchGroup(const Pattern*, const std::string&, std::string&);
 template bool WholeMatchGroup(const UPattern*, const std::wstring&, std::wstring&);
+
+}  // namespace framework

@@ -5,6 +5,8 @@
 
 #include "regex/Pattern.h"
 
+namespace framework {
+
 // True when the pattern matches all of text and has a group 1, which is then stored in group;
 // false (group untouched) for no pattern, no whole match or a pattern without groups.
 template <class CharT>
@@ -13,3 +15,5 @@ bool WholeMatchGroup(const BasicPattern<CharT>* pattern, const std::basic_string
 
 extern template bool WholeMatchGroup(const Pattern*, const std::string&, std::string&);
 extern template bool WholeMatchGroup(const UPattern*, const std::wstring&, std::wstring&);
+
+}  // namespace framework

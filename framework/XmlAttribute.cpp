@@ -4,6 +4,8 @@
 
 #include "framework/TextConversion.h"
 
+namespace framework {
+
 std::wstring GetAttributeValue(xmlNode* element, const char* name) {
   std::wstring value;
   if (element == nullptr) return value;
@@ -18,3 +20,5 @@ std::wstring GetAttributeValue(xmlNode* element, const char* name) {
   }
   return value;
 }
+
+}  // namespace framework

@@ -5,8 +5,12 @@
 
 #include <memory>
 
+namespace framework {
+
 struct XmlDocumentFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 
 using XmlDocument = std::unique_ptr<xmlDoc, XmlDocumentFree>;
+
+}  // namespace framework

@@ -12,6 +12,8 @@
 #include "vendors/emulex/EmulexKitQuery.h"
 #include "vendors/emulex/EmulexModelRules.h"
 
+using framework::SplitLines;
+
 namespace {
 
 bool IsWord(char c) {

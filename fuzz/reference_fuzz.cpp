@@ -17,6 +17,10 @@
 #include "framework/ReferenceReader.h"
 #include "fuzz/FuzzCheck.h"
 
+using framework::LoadReference;
+using framework::ReferenceData;
+using framework::ReferenceDevice;
+
 namespace {
 
 std::string workDir;

@@ -9,6 +9,9 @@
 
 #include "tests/support/TestSupport.h"
 
+using framework::CBaseCmp;
+using framework::ReferenceDevice;
+
 using hba::HbaAdapterRecord;
 
 namespace {

@@ -11,6 +11,12 @@
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 
+using framework::CBaseCmp;
+using framework::ParseCommandLine;
+using framework::ParseResult;
+using framework::PrintUsage;
+using framework::RunProgram;
+
 namespace {
 
 using testsupport::kUsage;

@@ -15,6 +15,10 @@
 #include "framework/TextConversion.h"
 #include "tests/support/TestSupport.h"
 
+using framework::ComponentLog;
+using framework::LogRedirections;
+using framework::WidenBytes;
+
 namespace {
 
 const std::string kLog = "/var/zrk/Component.log";

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using framework::DeferredSignals;
+
 namespace {
 
 // Sent by another process a fault signal is only noted; raised by the kernel for a fault of the

@@ -11,6 +11,12 @@
 #include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
+using framework::AcquireRunLock;
+using framework::ComponentLog;
+using framework::RunFlashEngine;
+using framework::RunLockDescriptors;
+using framework::RunLockState;
+
 namespace {
 
 class FlashEngineTest : public ::testing::Test {

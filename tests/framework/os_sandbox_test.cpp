@@ -10,6 +10,9 @@
 #include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
+using framework::CBaseCmp;
+using framework::DetectOperatingSystem;
+
 namespace {
 
 void PlaceFile(const char* path, const std::optional<std::string>& content) {

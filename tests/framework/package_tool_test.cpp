@@ -11,6 +11,8 @@
 
 #include "tests/support/TestSupport.h"
 
+using framework::ToolCause;
+
 namespace {
 
 constexpr uid_t kOtherUser = 65534;

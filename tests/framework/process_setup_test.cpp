@@ -14,6 +14,9 @@
 #include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
+using framework::PrepareProcess;
+using framework::RunCommand;
+
 namespace {
 
 // The mask of a disposition line of /proc/PID/status ("SigIgn:\t0000000000001000").

@@ -12,6 +12,9 @@
 #include "fuzz/reference_fuzz.cpp"
 #include "tests/support/TestSupport.h"
 
+using framework::LoadReference;
+using framework::ReferenceData;
+
 namespace {
 
 std::string CorpusDir() {

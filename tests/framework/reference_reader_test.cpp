@@ -15,6 +15,10 @@
 #include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 
+using framework::GetAttributeValue;
+using framework::LoadReference;
+using framework::ReferenceData;
+
 namespace {
 
 std::string Fixture(const std::string& name) {

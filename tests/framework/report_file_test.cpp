@@ -15,6 +15,8 @@
 
 #include "tests/support/TestSupport.h"
 
+using framework::SaveReportFile;
+
 namespace {
 
 constexpr char kReport[] = "<report/>\n";

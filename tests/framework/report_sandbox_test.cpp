@@ -10,6 +10,10 @@
 #include "framework/CBaseCmp.h"
 #include "tests/support/TestSupport.h"
 
+using framework::AdapterEntry;
+using framework::CBaseCmp;
+using framework::FirmwareItem;
+
 namespace {
 
 FirmwareItem Item(const std::wstring& type, const std::wstring& version, const std::wstring& active,

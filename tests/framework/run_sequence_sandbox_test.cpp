@@ -17,6 +17,11 @@
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/TestSupport.h"
 
+using framework::AdapterEntry;
+using framework::CBaseCmp;
+using framework::FirmwareItem;
+using framework::RunProgram;
+
 namespace {
 
 const std::string kLog = paths::kLogFile;
@@ -75,7 +80,7 @@ class RunSequenceTest : public ::testing::Test {
     std::cout.flush();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int code = ::Run(component);
+    const int code = framework::Run(component);
     std::cout.flush();
     const std::string console = ::testing::internal::GetCapturedStdout();
     const std::string errors = ::testing::internal::GetCapturedStderr();

@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <string>
 
+using framework::CaptureCommand;
+using framework::CapturedOutput;
+using framework::CommandStatus;
+using framework::RunCommand;
+
 namespace {
 
 TEST(RunCommand, ReturnsEverythingTheCommandPrinted) {

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+using framework::NarrowChars;
+using framework::SplitLines;
+using framework::ToMultibyte;
+using framework::ToWide;
+using framework::WidenBytes;
+
 namespace {
 
 std::string AllBytes() {

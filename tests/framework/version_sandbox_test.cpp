@@ -7,6 +7,15 @@
 #include "framework/CBaseCmp.h"
 #include "tests/support/TestSupport.h"
 
+using framework::AdapterEntry;
+using framework::CBaseCmp;
+using framework::FirmwareItem;
+using framework::kActionDowngrade;
+using framework::kActionNone;
+using framework::kActionRewrite;
+using framework::kActionUpgrade;
+using framework::OverallActionCode;
+
 namespace {
 
 TEST(CompareVersionsTest, Table) {

@@ -6,6 +6,10 @@
 
 #include "framework/VersionCompare.h"
 
+using framework::ActionWord;
+using framework::ComparePartLists;
+using framework::SplitVersion;
+
 namespace {
 
 using Parts = std::vector<std::wstring>;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using framework::WholeMatchGroup;
+
 namespace {
 
 TEST(WholeMatchGroup, GroupOneOfAWholeMatchOnly) {

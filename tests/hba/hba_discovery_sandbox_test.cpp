@@ -13,6 +13,9 @@
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/hba/HbaSandbox.h"
 
+using framework::CBaseCmp;
+using framework::ReferenceDevice;
+
 using hba::DiscoverHbaAdapters;
 using hba::HbaAdapterRecord;
 using hba::HbaRecordList;
@@ -170,7 +173,7 @@ TEST_F(HbaDiscoveryTest, BaseDiscoverWithoutLibrariesWarnsAndTheRunEndsWithSeven
     CountingComponent component;
     component.log.consoleOff = true;
     testsupport::WriteFile(paths::kLogFile, "");
-    EXPECT_EQ(::Run(component), 7);
+    EXPECT_EQ(framework::Run(component), 7);
     EXPECT_EQ(component.builds, 0);
     EXPECT_TRUE(component.hbaRecords.empty());
   }

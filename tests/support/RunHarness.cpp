@@ -10,6 +10,11 @@
 #include "paths/SystemPaths.h"
 #include "tests/support/TestSupport.h"
 
+using framework::CBaseCmp;
+using framework::ParseCommandLine;
+using framework::ParseResult;
+using framework::Run;
+
 namespace testsupport {
 
 RunOutcome RunThroughSequence(CBaseCmp& component, std::vector<std::string> arguments) {

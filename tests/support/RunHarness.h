@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace framework {
 class CBaseCmp;
+}
 
 namespace testsupport {
 
@@ -16,6 +18,6 @@ struct RunOutcome {
 };
 
 // The arguments after the program name; the command line must be usable.
-RunOutcome RunThroughSequence(CBaseCmp& component, std::vector<std::string> arguments);
+RunOutcome RunThroughSequence(framework::CBaseCmp& component, std::vector<std::string> arguments);
 
 }  // namespace testsupport

@@ -14,6 +14,17 @@
 #include "hba/FieldText.h"
 #include "regex/Pattern.h"
 
+using framework::AppendOneImagePerAdapter;
+using framework::ExitCodeRow;
+using framework::FlashToolResult;
+using framework::LogRedirections;
+using framework::PackageReady;
+using framework::ReferenceDevice;
+using framework::RunFlashEngine;
+using framework::ToolExitCodes;
+using framework::ToWide;
+using framework::WholeMatchGroup;
+
 namespace BrocadeComp {
 
 namespace {

@@ -10,7 +10,7 @@
 
 namespace BrocadeComp {
 
-class CComponent : public CBaseCmp {
+class CComponent : public framework::CBaseCmp {
  public:
   CComponent() = default;
   ~CComponent() override = default;
@@ -22,7 +22,7 @@ class CComponent : public CBaseCmp {
   int PrepareKit() override;
   int Flash() override;
   // The flash tool's outcome as the component's result code: 1 for exit code 0, otherwise 7.
-  static int FlashResult(const FlashToolResult& tool);
+  static int FlashResult(const framework::FlashToolResult& tool);
 
   // Whether the running kernel is 2.6.32 or later; logs what it read.
   bool IsKernelSupported();

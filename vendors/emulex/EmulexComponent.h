@@ -8,7 +8,7 @@
 
 namespace EmulexComp {
 
-class CComponent : public CBaseCmp {
+class CComponent : public framework::CBaseCmp {
  public:
   CComponent() = default;
   ~CComponent() override = default;

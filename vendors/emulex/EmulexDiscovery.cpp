@@ -10,6 +10,16 @@
 #include "vendors/emulex/EmulexKitQuery.h"
 #include "vendors/emulex/EmulexModelRules.h"
 
+using framework::AdapterEntry;
+using framework::CaptureCommand;
+using framework::CapturedOutput;
+using framework::CBaseCmp;
+using framework::MakeAdapterEntry;
+using framework::MakeFirmwareItem;
+using framework::MatchReferenceDevice;
+using framework::ReferenceDevice;
+using framework::ToWide;
+
 namespace EmulexComp {
 namespace {
 

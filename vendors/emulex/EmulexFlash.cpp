@@ -9,6 +9,13 @@
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"
 
+using framework::ExitCodeRow;
+using framework::kExitFailed;
+using framework::LogRedirections;
+using framework::PackageReady;
+using framework::RunFlashEngine;
+using framework::ToolExitCodes;
+
 namespace EmulexComp {
 namespace {
 

@@ -24,6 +24,14 @@
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"
 
+using framework::CommandOptions;
+using framework::CommandStatus;
+using framework::PackageFileCause;
+using framework::PackageFolderCause;
+using framework::RunShell;
+using framework::ToolCause;
+using framework::UnusableFileLine;
+
 namespace EmulexComp {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
+using framework::SplitLines;
+
 namespace EmulexComp {
 
 const char kKitQueryPattern[] =

@@ -5,6 +5,8 @@
 
 #include "framework/TextConversion.h"
 
+using framework::ToWide;
+
 namespace EmulexComp {
 namespace {
 

@@ -9,6 +9,18 @@
 #include "hba/FieldText.h"
 #include "vendors/qlogic/QLogicQuery.h"
 
+using framework::AppendOneImagePerAdapter;
+using framework::CaptureCommand;
+using framework::CapturedOutput;
+using framework::CBaseCmp;
+using framework::ExitCodeRow;
+using framework::FlashToolResult;
+using framework::LogRedirections;
+using framework::PackageReady;
+using framework::ReferenceDevice;
+using framework::RunFlashEngine;
+using framework::ToolExitCodes;
+
 namespace QLogicComp {
 
 namespace {

@@ -9,7 +9,7 @@
 
 namespace QLogicComp {
 
-class CComponent : public CBaseCmp {
+class CComponent : public framework::CBaseCmp {
  public:
   CComponent() = default;
   ~CComponent() override = default;
@@ -23,7 +23,7 @@ class CComponent : public CBaseCmp {
   int FindReferenceDevice(const std::wstring& deviceId) override;
 
   // The flash tool's outcome as the component's result code.
-  static int FlashResult(const FlashToolResult& tool);
+  static int FlashResult(const framework::FlashToolResult& tool);
 };
 
 }  // namespace QLogicComp

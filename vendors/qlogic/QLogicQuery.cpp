@@ -10,6 +10,10 @@
 #include "framework/WholeMatch.h"
 #include "regex/Pattern.h"
 
+using framework::SplitLines;
+using framework::ToWide;
+using framework::WholeMatchGroup;
+
 namespace QLogicComp {
 
 namespace {

@@ -12,6 +12,9 @@
 #include "tests/support/TestSupport.h"
 #include "vendors/brocade/BrocadeComponent.h"
 
+using framework::AdapterEntry;
+using framework::ReferenceDevice;
+
 using hba::HbaAdapterRecord;
 
 using fakeflashtool::Script;

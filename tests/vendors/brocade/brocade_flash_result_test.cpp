@@ -2,6 +2,8 @@
 
 #include "vendors/brocade/BrocadeComponent.h"
 
+using framework::FlashToolResult;
+
 TEST(BrocadeFlashResult, OnlyACleanExitIsSuccess) {
   struct Case {
     bool started;

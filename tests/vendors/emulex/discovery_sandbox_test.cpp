@@ -13,6 +13,9 @@
 #include "tests/support/TestSupport.h"
 #include "vendors/emulex/EmulexComponent.h"
 
+using framework::AdapterEntry;
+using framework::ReferenceDevice;
+
 namespace {
 
 using fakes::KitLine;

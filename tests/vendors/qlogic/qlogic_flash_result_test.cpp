@@ -2,6 +2,8 @@
 
 #include "vendors/qlogic/QLogicComponent.h"
 
+using framework::FlashToolResult;
+
 TEST(QLogicFlashResult, MapsToolExitCodes) {
   struct Case {
     int exitCode;
