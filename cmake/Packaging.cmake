@@ -140,8 +140,8 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${CPACK_PACKAGING_INSTALL_PREF
 # rpmbuild finds the libraries from the binary; the shell and unzip are started by the program.
 set(CPACK_RPM_PACKAGE_REQUIRES "/bin/sh, unzip, logrotate")
 set(CPACK_RPM_PACKAGE_URL "${CPACK_PACKAGE_HOMEPAGE_URL}")
-# CPack writes no Packager tag, and its spec defines come after the preamble, too late for the
-# packager macro: the tag goes on a line of its own after the Vendor's.
+# CPack writes no Packager tag, and the defines it adds to rpmbuild's input come after the
+# preamble, too late for the packager macro: the tag goes on a line of its own after the Vendor's.
 set(CPACK_RPM_PACKAGE_VENDOR "${CPACK_PACKAGE_VENDOR}\nPackager: ${CPACK_PACKAGE_CONTACT}")
 # Installed where the packages say, not relocatable (the log rotation file is in /etc anyway).
 set(CPACK_PACKAGE_RELOCATABLE OFF)

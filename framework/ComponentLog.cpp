@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <iostream>
 
-#include "framework/FileDescriptor.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
 #include "paths/SystemPaths.h"
+#include "trust/FileDescriptor.h"
 #include "trust/FileTrust.h"
 
 namespace framework {

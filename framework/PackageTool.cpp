@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "framework/ComponentLog.h"
-#include "framework/FileDescriptor.h"
+#include "trust/FileDescriptor.h"
 
 namespace framework {
 

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/FileDescriptor.h"
 #include "framework/TextConversion.h"
 #include "framework/XmlAttribute.h"
 #include "framework/XmlDocument.h"
 #include "paths/SystemPaths.h"
+#include "trust/FileDescriptor.h"
 
 namespace framework {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <utility>
 
-#include "framework/FileDescriptor.h"
+#include "trust/FileDescriptor.h"
 #include "trust/FileTrust.h"
 #include "trust/PathWalk.h"
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "framework/FileDescriptor.h"
 #include "paths/SystemPaths.h"
+#include "trust/FileDescriptor.h"
 
 namespace framework {
 

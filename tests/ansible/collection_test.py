@@ -35,9 +35,9 @@ def load_action():
     """The action plugin, loaded from its file: importing Ansible's plugin base would install
     Ansible's own collection loader in place of the plain imports above."""
     path = os.path.join(SOURCE, "ansible", "plugins", "action", "fchba_update.py")
-    spec = importlib.util.spec_from_file_location("fchba_action", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("fchba_action", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/FileDescriptor.h"
+#include "trust/FileDescriptor.h"
 
 #include "tests/e2e/emulex_package.h"
 
