@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "trust/FileTrust.h"
+#include "trust/PathWalk.h"
+
 namespace framework {
 
 namespace {
@@ -20,6 +23,11 @@ std::string Reason(int error) {
 
 std::string ReportProblem(const std::string& path) {
   if (path.empty()) return "the path is empty";
+  // Walked as the save walks it: what follows looks through the path and makes a file in its
+  // folder, which must never happen through a link that the save refused to follow.
+  const trust::WalkedPath walked = trust::WalkPath(path, trust::WalkRules{});
+  if (walked.problem.reason == trust::kLinkOfAnotherUser)
+    return walked.problem.path + " is " + trust::kLinkOfAnotherUser + ", which is not followed";
   struct stat entry;
   struct stat target;
   if (lstat(path.c_str(), &entry) == 0) {

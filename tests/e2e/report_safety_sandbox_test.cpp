@@ -154,6 +154,9 @@ TEST_F(ReportTarget, AnotherUsersLinkIsNotFollowed) {
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_NE(testsupport::ReadFile(shared_ / "report.xml").find("<devices>"), std::string::npos);
   EXPECT_EQ(onTheWay.out, kRunStart + "Generating self-discovery XML...FAILED!\ndone.\n");
+  EXPECT_EQ(onTheWay.err, "ERROR! : The report " + shared_ / "folder/report.xml" +
+                              " was not written: " + shared_ / "folder" +
+                              " is a symbolic link of another user, which is not followed.\n");
   EXPECT_FALSE(testsupport::FileExists(outside_ / "report.xml"));
   char byte;
   EXPECT_EQ(read(reader.get(), &byte, 1), 0);  // no writer ever opened it
