@@ -6,7 +6,6 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
-import hashlib
 import os
 import tarfile
 import tempfile
@@ -15,9 +14,10 @@ import time
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_text
 from ansible.plugins.action import ActionBase
+from ansible_collections.fchba.update.plugins.module_utils.fchba_stage import (
+    SUMS, sha256_bytes, sha256_file)
 
 MODULE = "fchba.update.fchba_update"
-SUMS = "SHA256SUMS"
 # What the action takes off the arguments before they go to the module.
 OWN = ("src", "timeout")
 
@@ -41,7 +41,7 @@ class Package(object):
         except (IOError, OSError) as e:
             raise AnsibleActionFail("%s cannot be read (%s); build the package with "
                                     "scripts/make-package" % (path, to_text(e)))
-        self.digest = hashlib.sha256(self.sums).hexdigest()
+        self.digest = sha256_bytes(self.sums)
         if not self._whole():
             # Never the digest of a staged copy, which the host verified: the package is sent,
             # and the host refuses it, naming the file that does not match.
@@ -49,14 +49,10 @@ class Package(object):
 
     def _whole(self):
         for line in self.sums.decode("utf-8", "replace").splitlines():
-            digest = hashlib.sha256()
             try:
-                with open(os.path.join(self.folder, line[66:]), "rb") as f:
-                    for chunk in iter(lambda: f.read(1 << 20), b""):
-                        digest.update(chunk)
+                if sha256_file(os.path.join(self.folder, line[66:])) != line[:64]:
+                    return False
             except (IOError, OSError):
-                return False
-            if digest.hexdigest() != line[:64]:
                 return False
         return True
 
@@ -75,11 +71,7 @@ class Package(object):
                 info.mode &= 0o755
                 with open(path, "rb") as f:
                     tar.addfile(info, f)
-        digest = hashlib.sha256()
-        with open(out, "rb") as f:
-            for chunk in iter(lambda: f.read(1 << 20), b""):
-                digest.update(chunk)
-        return digest.hexdigest()
+        return sha256_file(out)
 
 
 class ActionModule(ActionBase):
