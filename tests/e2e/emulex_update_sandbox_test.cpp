@@ -1,9 +1,7 @@
 // The whole update path of the program with the simulated Emulex kit: console, log and exit code.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,22 +260,16 @@ void PrintTo(const QueryCase& c, std::ostream* os) {
 }
 
 class EmulexQueryCouldNotRun : public EmulexPackage,
-                               public ::testing::WithParamInterface<QueryCase> {
- protected:
-  void TearDown() override {
-    if (mounted_) umount2(package_.path().c_str(), MNT_DETACH);
-  }
-  bool mounted_ = false;
-};
+                               public ::testing::WithParamInterface<QueryCase> {};
 
 // A kit query that could not run has listed nothing: not an up-to-date or empty machine, but a
 // failed discovery, with or without /f and /d; nothing is flashed and no report is written.
 TEST_P(EmulexQueryCouldNotRun, IsAFailedDiscovery) {
   const QueryCase& c = GetParam();
+  std::optional<testsupport::NoexecMount> noexec;
   if (c.noexec) {
-    ASSERT_EQ(mount("fchba-noexec", package_.path().c_str(), "tmpfs", MS_NOEXEC, "mode=0755"), 0)
-        << std::strerror(errno);
-    mounted_ = true;
+    noexec.emplace(package_.path());
+    ASSERT_EQ(noexec->error(), "");
   }
   fakes::EmulexKit kit;
   kit.query = kLpe12002Line;

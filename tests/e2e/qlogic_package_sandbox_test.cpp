@@ -2,10 +2,8 @@
 // library and sysfs: console, log, report and exit code, byte for byte.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,22 +223,16 @@ void PrintTo(const UnrunnableCase& c, std::ostream* os) {
 }
 
 class QLogicQueryCouldNotRun : public QLogicPackage,
-                               public ::testing::WithParamInterface<UnrunnableCase> {
- protected:
-  void TearDown() override {
-    if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
-  }
-  bool mounted_ = false;
-};
+                               public ::testing::WithParamInterface<UnrunnableCase> {};
 
 // A query tool that could not run has reported no image: a failed discovery, with or without /f
 // and /d, not a flash against unknown images.
 TEST_P(QLogicQueryCouldNotRun, IsAFailedDiscovery) {
   const UnrunnableCase& c = GetParam();
+  std::optional<testsupport::NoexecMount> noexec;
   if (c.how == Unrunnable::NoexecMount) {
-    ASSERT_EQ(mount("fchba-noexec", folder_.path().c_str(), "tmpfs", MS_NOEXEC, "mode=0755"), 0)
-        << std::strerror(errno);
-    mounted_ = true;
+    noexec.emplace(folder_.path());
+    ASSERT_EQ(noexec->error(), "");
   }
   Script script;
   script.query = kQuery;

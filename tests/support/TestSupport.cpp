@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +134,15 @@ std::string BuildDir() {
 bool InSandbox() {
   const char* v = std::getenv("FCHBA_SANDBOX");
   return v != nullptr && std::string(v) == "1";
+}
+
+NoexecMount::NoexecMount(const std::string& path) : path_(path) {
+  if (mount("fchba-noexec", path.c_str(), "tmpfs", MS_NOEXEC, "mode=0755") != 0)
+    error_ = std::strerror(errno);
+}
+
+NoexecMount::~NoexecMount() {
+  if (error_.empty()) umount2(path_.c_str(), MNT_DETACH);
 }
 
 }  // namespace testsupport

@@ -55,6 +55,21 @@ inline constexpr unsigned kOtherUser = 65534;
 // RunProcess as kOtherUser, with no supplementary groups (setpriv).
 ProcessResult RunAsOtherUser(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// A fresh tmpfs mounted noexec over path while the guard lives (a package folder on a hardened
+// temporary file system); error() says why it could not be mounted, empty when it was.
+class NoexecMount {
+ public:
+  explicit NoexecMount(const std::string& path);
+  ~NoexecMount();
+  NoexecMount(const NoexecMount&) = delete;
+  NoexecMount& operator=(const NoexecMount&) = delete;
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+};
+
 // The program under test and the source tree.
 std::string ProgramPath();
 std::string SourceDir();
