@@ -1,7 +1,8 @@
-// fchba-update-brocade: the Brocade component.
+// The Brocade program: its component, named by its package signature, on the shared entry point.
 #include "app/EntryPoint.h"
 #include "vendors/brocade/BrocadeComponent.h"
+#include "vendors/brocade/BrocadePackage.h"
 
 int main(int argc, char** argv) {
-  return EntryPoint<BrocadeComp::CComponent>(argc, argv, "fchba-update-brocade");
+  return EntryPoint<BrocadeComp::CComponent>(argc, argv, BrocadeComp::kPackage);
 }

@@ -1,7 +1,8 @@
-// fchba-update: the Emulex component.
+// The Emulex program: its component, named by its package signature, on the shared entry point.
 #include "app/EntryPoint.h"
 #include "vendors/emulex/EmulexComponent.h"
+#include "vendors/emulex/EmulexPackage.h"
 
 int main(int argc, char** argv) {
-  return EntryPoint<EmulexComp::CComponent>(argc, argv, "fchba-update");
+  return EntryPoint<EmulexComp::CComponent>(argc, argv, EmulexComp::kPackage);
 }

@@ -3,10 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "framework/CBaseCmp.h"
-#include "framework/ShellCommand.h"
 #include "paths/SystemPaths.h"
 #include "regex/Pattern.h"
 
@@ -36,9 +37,18 @@ bool Exists(const char* path) {
   return stat(path, &status) == 0;
 }
 
+// The file's whole content, final newline included; empty when it cannot be read, as a cat of it
+// would print.
+std::string ReadReleaseFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 template <std::size_t N>
 void MatchReleaseFile(CBaseCmp& component, const char* path, const ReleasePattern (&table)[N]) {
-  const std::string text = RunCommand(std::string("cat ") + path);
+  const std::string text = ReadReleaseFile(path);
   // DotAll lets the trailing ".*" run over the lines after the first.
   for (const ReleasePattern& entry : table) {
     if (Pattern::matches(entry.pattern, text, Pattern::DotAll | Pattern::MultiLine)) {

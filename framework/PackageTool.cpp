@@ -67,4 +67,11 @@ bool PackageReady(ComponentLog& log, std::initializer_list<const char*> tools,
   return false;
 }
 
+bool PackageReady(ComponentLog& log, const PackageSignature& package) {
+  const std::string tool = InPackageFolder(package.tool);
+  if (*package.image == '\0') return PackageReady(log, {tool.c_str()}, {});
+  const std::string image = InPackageFolder(package.image);
+  return PackageReady(log, {tool.c_str()}, {image.c_str()});
+}
+
 }  // namespace framework

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "framework/PackageSignature.h"
 #include "trust/FileTrust.h"
 
 namespace framework {
@@ -34,5 +35,9 @@ std::string PackageCause(std::initializer_list<const char*> tools,
 // PackageCause, and when it refuses, logs its line.
 bool PackageReady(ComponentLog& log, std::initializer_list<const char*> tools,
                   std::initializer_list<const char*> files);
+
+// PackageReady for the tool and the image of a package whose tool is a file of the package
+// folder itself (not a kit archive).
+bool PackageReady(ComponentLog& log, const PackageSignature& package);
 
 }  // namespace framework

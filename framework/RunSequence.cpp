@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -15,7 +16,6 @@
 #include "framework/DeferredSignals.h"
 #include "framework/ExitCodes.h"
 #include "framework/OsDetection.h"
-#include "framework/PackageKind.h"
 #include "framework/ReferenceReader.h"
 #include "framework/ReportProblem.h"
 #include "framework/RunLock.h"
@@ -78,20 +78,20 @@ std::string WorkingFolder() {
 }
 
 // A failed discovery in the package of another of the three programs says which one.
-void TellOtherProgram(ComponentLog& log, const char* program) {
-  if (program == nullptr) return;
-  const PackageKind other = OtherProgramsPackage(program);
-  if (other.program.empty()) return;
-  log.Write("ERROR! : This package looks made for " + other.program + " (it holds " + other.tool +
-            ", and this program is " + program + "): run " + other.program + " in it instead.\n");
+void TellOtherProgram(ComponentLog& log, const Programs& programs) {
+  const std::optional<PackageSignature> other = OtherProgramsPackage(programs);
+  if (!other) return;
+  log.Write(std::string("ERROR! : This package looks made for ") + other->program + " (it holds " +
+            other->tool + ", and this program is " + programs.self.program + "): run " +
+            other->program + " in it instead.\n");
 }
 
 }  // namespace
 
-int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program) {
+int RunProgram(CBaseCmp& component, int argc, char** argv, const Programs& programs) {
   switch (ParseCommandLine(component, argc, argv)) {
     case ParseResult::Proceed: {
-      const int code = Run(component, program);
+      const int code = Run(component, programs);
       // Ended normally: whatever the flash tool left running holds the lock no longer.
       ReleaseRunLock();
       return code;
@@ -106,7 +106,7 @@ int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program) 
   return kExitFailed;
 }
 
-int Run(CBaseCmp& component, const char* program) {
+int Run(CBaseCmp& component, const Programs& programs) {
   ComponentLog& log = component.log;
   if (!MayRun(log)) return kExitFailed;
   log.Write("---------------------------------------------------\n");
@@ -122,7 +122,7 @@ int Run(CBaseCmp& component, const char* program) {
   log.Write("Performing discovery...\n");
   DetectOperatingSystem(component);
   if (!component.Discover()) {
-    TellOtherProgram(log, program);
+    TellOtherProgram(log, programs);
     return kExitFailed;
   }
 

@@ -2,6 +2,8 @@
 // line (CommandLine.h).
 #pragma once
 
+#include "framework/PackageSignature.h"
+
 namespace framework {
 
 class CBaseCmp;
@@ -9,9 +11,9 @@ class CBaseCmp;
 // The whole program on a constructed component: ParseCommandLine, then Run when the command
 // line is usable, releasing the run lock after it. /h gives kExitUsagePrinted without a run; /d
 // without a path prints the usage and "ERROR! : Failed to parse command line" on the console and
-// gives kExitFailed. program is the executable's name ("fchba-update-qlogic"), for the hint in
-// another program's package.
-int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program = nullptr);
+// gives kExitFailed. programs says which program runs and which others there are, for the hint
+// in another program's package.
+int RunProgram(CBaseCmp& component, int argc, char** argv, const Programs& programs = {});
 
 // The run, once each and in this order, stopping at the first step that ends it:
 //   1. the log folder must be safe and the run lock (RunLock.h) free, else kExitFailed;
@@ -29,6 +31,6 @@ int RunProgram(CBaseCmp& component, int argc, char** argv, const char* program =
 // unusable, which go straight to the console, and the advice on what to do about a missing
 // reference file or an unsaved report, which goes to standard error and, when it can, the
 // log file.
-int Run(CBaseCmp& component, const char* program = nullptr);
+int Run(CBaseCmp& component, const Programs& programs = {});
 
 }  // namespace framework

@@ -516,6 +516,36 @@ class PackageBuilder(unittest.TestCase):
                                  ["pkg", "src"] if spoil is existing_out else ["src"])
 
 
+class PackageList(unittest.TestCase):
+    """The collection's copy of the build's list of the programs and their packages."""
+
+    def test_collection_carries_the_builds_list(self):
+        with open(os.path.join(BUILD, "fchba_packages.py")) as f:
+            built = f.read()
+        carried = os.path.join(SOURCE, "ansible", "plugins", "module_utils", "fchba_packages.py")
+        with open(carried) as f:
+            self.assertEqual(f.read(), built, "copy %s/fchba_packages.py to %s" % (BUILD, carried))
+
+    def test_finds_the_program_of_each_package(self):
+        with open(os.path.join(BUILD, "packages.tsv")) as f:
+            programs = [line.split("\t")[1] for line in f if not line.startswith("#")]
+        self.assertEqual(len(programs), 3)
+        folder = tempfile.mkdtemp()
+        try:
+            self.assertIsNone(fchba_stage.find_program(folder))
+            for program in programs:
+                with self.subTest(program):
+                    path = os.path.join(folder, program)
+                    open(path, "w").close()
+                    self.assertEqual(fchba_stage.find_program(folder), path)
+                    os.remove(path)
+            for program in programs[:2]:
+                open(os.path.join(folder, program), "w").close()
+            self.assertIsNone(fchba_stage.find_program(folder), "two programs in one package")
+        finally:
+            shutil.rmtree(folder)
+
+
 if __name__ == "__main__":
     try:
         unittest.main(verbosity=1)

@@ -13,10 +13,12 @@
 #include "framework/WholeMatch.h"
 #include "hba/FieldText.h"
 #include "regex/Pattern.h"
+#include "vendors/brocade/BrocadePackage.h"
 
 using framework::AppendOneImagePerAdapter;
 using framework::ExitCodeRow;
 using framework::FlashToolResult;
+using framework::InPackageFolder;
 using framework::LogRedirections;
 using framework::PackageReady;
 using framework::ReferenceDevice;
@@ -28,10 +30,6 @@ using framework::WholeMatchGroup;
 namespace BrocadeComp {
 
 namespace {
-
-constexpr char kTool[] = "./bcu_bootupdate";
-constexpr char kImage[] = "./bfa_boot_fw";
-constexpr char kFlashCommand[] = "./bcu_bootupdate boot --update bfa_boot_fw -a";
 
 // Only a clean exit is success: a tool that did not start or was ended by a signal never is.
 constexpr ExitCodeRow kExitCodeRows[] = {{0, 0, 1}};
@@ -61,14 +59,15 @@ bool CComponent::BuildAdapterList() {
 }
 
 int CComponent::PrepareKit() {
-  return PackageReady(log, {kTool}, {kImage}) ? 0 : 1;
+  return PackageReady(log, kPackage) ? 0 : 1;
 }
 
 int CComponent::Flash() {
   // Judged again: the tool runs as root and the image is written to the adapter.
-  if (!PackageReady(log, {kTool}, {kImage})) return FlashResult(FlashToolResult{});  // not started
-  return FlashResult(
-      RunFlashEngine(log, kFlashCommand, std::string(kFlashCommand) + LogRedirections()));
+  if (!PackageReady(log, kPackage)) return FlashResult(FlashToolResult{});  // not started
+  const std::string command =
+      InPackageFolder(kPackage.tool) + " boot --update " + kPackage.image + " -a";
+  return FlashResult(RunFlashEngine(log, command, command + LogRedirections()));
 }
 
 int CComponent::FlashResult(const FlashToolResult& tool) {

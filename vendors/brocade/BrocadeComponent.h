@@ -17,9 +17,11 @@ class CComponent : public framework::CBaseCmp {
 
   // The last run of four dot-separated numbers in the text, or the text unchanged.
   std::wstring NormalizeVersion(std::wstring text) override;
+  // A "Boot BIOS ROM" entry per matched HBA record, from its option ROM version; always true.
   bool BuildAdapterList() override;
-  // The package folder and what it carries, judged before anything is queried or flashed.
+  // 0 when the package folder, the tool and its image may be used, else 1 after logging why.
   int PrepareKit() override;
+  // Runs the tool on the image (the flags play no part), its output logged; FlashResult of it.
   int Flash() override;
   // The flash tool's outcome as the component's result code: 1 for exit code 0, otherwise 7.
   static int FlashResult(const framework::FlashToolResult& tool);

@@ -12,23 +12,25 @@ namespace {
 
 struct ModelFamily {
   std::array<const char*, 3> modelTexts;  // the model contains one of these; unused ones null
-  const wchar_t* kitFirmware;             // null: the reference file's firmware
-  bool firmwareWhole;                     // else without its first two characters
-  bool bootCodeWhole;                     // else without its first two characters
-  bool splitComparison;                   // else the whole texts are compared
+  const wchar_t* kitFirmware = nullptr;   // null: the reference file's firmware
+  bool firmwareWhole = false;             // else without its first two characters
+  bool bootCodeWhole = false;             // else without its first two characters
+  bool splitComparison = false;           // else the whole texts are compared
 };
 
 // The firmware is decided by the first family that holds, in this order; a model of none
 // reads it like the LPe120 family. The boot code and the comparison are decided by any family
 // that holds, so a model naming two families takes each from where it is set.
 constexpr ModelFamily kModelFamilies[] = {
-    {{"LPe160"}, kLPe160KitFirmware, true, false, false},
-    {{"LPe320", "LPe310"}, kLPe320KitFirmware, true, false, false},
-    {{"LPe350", "LPe360"}, kLPe350KitFirmware, true, false, false},
-    {{"LPe371", "LPm371", "LPe381"}, kLPe371KitFirmware, true, false, false},
-    {{"OCe"}, nullptr, true, true, false},
-    {{"LPe120"}, nullptr, false, false, true},
-    {{"LPe110"}, nullptr, false, false, true},
+    {.modelTexts = {"LPe160"}, .kitFirmware = kLPe160KitFirmware, .firmwareWhole = true},
+    {.modelTexts = {"LPe320", "LPe310"}, .kitFirmware = kLPe320KitFirmware, .firmwareWhole = true},
+    {.modelTexts = {"LPe350", "LPe360"}, .kitFirmware = kLPe350KitFirmware, .firmwareWhole = true},
+    {.modelTexts = {"LPe371", "LPm371", "LPe381"},
+     .kitFirmware = kLPe371KitFirmware,
+     .firmwareWhole = true},
+    {.modelTexts = {"OCe"}, .firmwareWhole = true, .bootCodeWhole = true},
+    {.modelTexts = {"LPe120"}, .splitComparison = true},
+    {.modelTexts = {"LPe110"}, .splitComparison = true},
 };
 
 bool Holds(const ModelFamily& family, const std::string& model) {

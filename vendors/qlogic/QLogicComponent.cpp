@@ -7,6 +7,7 @@
 #include "framework/ShellCommand.h"
 #include "framework/ToolExitCodes.h"
 #include "hba/FieldText.h"
+#include "vendors/qlogic/QLogicPackage.h"
 #include "vendors/qlogic/QLogicQuery.h"
 
 using framework::AppendOneImagePerAdapter;
@@ -15,6 +16,7 @@ using framework::CapturedOutput;
 using framework::CBaseCmp;
 using framework::ExitCodeRow;
 using framework::FlashToolResult;
+using framework::InPackageFolder;
 using framework::LogRedirections;
 using framework::PackageReady;
 using framework::ReferenceDevice;
@@ -24,9 +26,6 @@ using framework::ToolExitCodes;
 namespace QLogicComp {
 
 namespace {
-
-constexpr char kTool[] = "./qlafwupdate";
-constexpr char kQueryCommand[] = "./qlafwupdate /q";
 
 constexpr ExitCodeRow kExitCodeRows[] = {
     {0, 0, 1}, {1, 1, 2}, {2, 10, 7}, {14, 14, 7}, {16, 17, 7}, {201, 201, 1}, {255, 255, 1},
@@ -62,11 +61,11 @@ int CComponent::FindReferenceDevice(const std::wstring& deviceId) {
 }
 
 int CComponent::PrepareKit() {
-  return PackageReady(log, {kTool}, {}) ? 0 : 1;
+  return PackageReady(log, kPackage) ? 0 : 1;
 }
 
 bool CComponent::BuildAdapterList() {
-  const CapturedOutput query = CaptureCommand(kQueryCommand);
+  const CapturedOutput query = CaptureCommand(InPackageFolder(kPackage.tool) + " /q");
   // A tool that could not run has reported no image: that is no sign of current ones.
   if (const std::string why = query.status.CouldNotRun(); !why.empty()) {
     log.Write("ERROR! : The QLogic query tool could not run (" + why + ").\n");
@@ -83,8 +82,8 @@ bool CComponent::BuildAdapterList() {
 
 int CComponent::Flash() {
   // Judged again: the tool runs as root.
-  if (!PackageReady(log, {kTool}, {})) return FlashResult(FlashToolResult{});  // not started
-  std::string command = kTool;
+  if (!PackageReady(log, kPackage)) return FlashResult(FlashToolResult{});  // not started
+  std::string command = InPackageFolder(kPackage.tool);
   if (Silent()) command += " /s";
   if (force) command += " /f";
   return FlashResult(RunFlashEngine(log, command, command + LogRedirections()));

@@ -12,9 +12,11 @@ import stat
 import tarfile
 import tempfile
 
+from ansible_collections.fchba.update.plugins.module_utils.fchba_packages import PACKAGES
+
 SUMS = "SHA256SUMS"
 # Every program of a package, by vendor; a package holds exactly one of them.
-PROGRAMS = ("fchba-update", "fchba-update-qlogic", "fchba-update-brocade")
+PROGRAMS = tuple(package["program"] for package in PACKAGES)
 _CHUNK = 1 << 20
 
 
