@@ -76,7 +76,7 @@ def _open_jobs(root, create=False):
 def _start_ticks(pid):
     """The process's state and start time, or None when there is no such process."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with open("/proc/%d/stat" % pid, encoding="utf-8", errors="replace") as f:
             fields = f.read().rsplit(")", 1)[1].split()
     except (IOError, OSError, IndexError):
         return None
@@ -111,7 +111,7 @@ def _remove(jobs, name):
             raise
 
 
-def _note(signum, frame):
+def _note(_signum, _frame):
     pass
 
 

@@ -57,6 +57,7 @@ class Program(object):
             self.keep = (self.folder,)
 
     def _enter(self):
+        # In the child, just before the program starts.
         os.fchdir(self.package)
 
     def run(self, args):
@@ -66,7 +67,7 @@ class Program(object):
             p = subprocess.run([self.argv0] + list(args), executable=self.executable,
                                preexec_fn=self._enter, pass_fds=self.keep,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+                               stderr=subprocess.PIPE, check=False)
         except (OSError, subprocess.SubprocessError) as e:
             return Run(error=str(e))
         finally:
@@ -75,6 +76,7 @@ class Program(object):
                    p.stderr.decode("utf-8", "replace"), log.read())
 
     def close(self):
+        """Closes what was opened for the run; a second call does nothing."""
         for fd in (self.package, self.folder):
             if fd is not None:
                 os.close(fd)

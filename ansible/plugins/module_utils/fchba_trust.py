@@ -81,6 +81,7 @@ class _Walk(object):
         self.shown = "/"
 
     def fail(self, path, reason):
+        """Raises Untrusted: path is what reason says."""
         raise Untrusted(self.subject, path, reason)
 
     def _restart(self):
@@ -98,6 +99,7 @@ class _Walk(object):
             self.fail(shown, problem)
 
     def close(self):
+        """Closes the folder reached, if any."""
         if self.folder is not None:
             os.close(self.folder)
             self.folder = None
@@ -117,7 +119,19 @@ class _Walk(object):
         try:
             return os.stat(name, dir_fd=self.folder, follow_symlinks=False)
         except OSError as e:
+            return self.fail(shown, _cannot_examine(e))
+
+    def _follow(self, name, shown, st, names):
+        """Puts what the link names before the names still to walk."""
+        if not _owned_by_trusted(st):
+            self.fail(shown, LINK_OF_ANOTHER_USER)
+        try:
+            target = os.readlink(name, dir_fd=self.folder)
+        except OSError as e:
             self.fail(shown, _cannot_examine(e))
+        names[:0] = _names(target)
+        if target.startswith("/"):
+            self._restart()
 
     def down(self, path, want_folder):
         """Walks path; returns the last name, which is a judged file unless want_folder, and
@@ -133,18 +147,10 @@ class _Walk(object):
             shown = os.path.join(self.shown, name)
             st = self._lookup(name, shown)
             if stat.S_ISLNK(st.st_mode):
-                if not _owned_by_trusted(st):
-                    self.fail(shown, LINK_OF_ANOTHER_USER)
                 links += 1
                 if links > _MAX_LINKS:
                     self.fail(shown, CANNOT_EXAMINE + os.strerror(errno.ELOOP))
-                try:
-                    target = os.readlink(name, dir_fd=self.folder)
-                except OSError as e:
-                    self.fail(shown, _cannot_examine(e))
-                names[:0] = _names(target)
-                if target.startswith("/"):
-                    self._restart()
+                self._follow(name, shown, st, names)
                 continue
             if not names and not want_folder:
                 if not stat.S_ISREG(st.st_mode):
