@@ -10,9 +10,9 @@ The contract between the module run that starts a job and the later ones that wa
 - ID.running is there from the start until the result is written. It holds the wrapper's
   process id and the start time the kernel gives that process ("PID TICKS"), so that another
   process that later gets the same id is not taken for the job.
-- ID.json is the result, Run.as_dict(). It is written as ID.part and renamed, so it is whole
-  or absent, and ID.running is removed only after that: while the job is known, one of the
-  two files is there.
+- ID.json is the result, Run.as_dict(). Both files are written under the name with .part
+  added and renamed, so each is whole or absent, and ID.running is removed only after the
+  result is there: while the job is known, one of the two files is.
 - start() returns the id once the wrapper has written ID.running. The wrapper runs in a
   session of its own; TERM, HUP and INT are only noted until it has written the result, as
   the program itself does while it flashes, so that a service stop, which signals every
