@@ -658,11 +658,14 @@ class PathTrust(unittest.TestCase):
                 self.setUp()
 
     def test_made_where_missing_and_judged_once_made(self):
+        self.addCleanup(os.umask, os.umask(0o022))
         self.tree([("t", 0o1777, 0), ("t/taken", 0o700, OTHER_USER)])
         os.close(fchba_trust.open_folder(os.path.join(self.dir, "t", "new", "root"), "root",
                                          create=True))
-        made = os.stat(os.path.join(self.dir, "t", "new", "root"))
-        self.assertEqual((made.st_uid, made.st_mode & 0o7777), (0, 0o700))
+        made = [os.stat(os.path.join(self.dir, "t", *names)) for names in (["new"],
+                                                                           ["new", "root"])]
+        self.assertEqual([(st.st_uid, st.st_mode & 0o7777) for st in made],
+                         [(0, 0o755), (0, 0o700)])
         with self.assertRaises(fchba_trust.Untrusted) as e:
             fchba_trust.open_folder(os.path.join(self.dir, "t", "taken", "root"), "root",
                                     create=True)

@@ -104,7 +104,7 @@ class _Walk(object):
             os.close(self.folder)
             self.folder = None
 
-    def _lookup(self, name, shown):
+    def _lookup(self, name, shown, mode):
         try:
             return os.stat(name, dir_fd=self.folder, follow_symlinks=False)
         except OSError as e:
@@ -112,7 +112,7 @@ class _Walk(object):
                 self.fail(shown, _cannot_examine(e))
         try:
             # An entry that another user made first is found below as theirs.
-            os.mkdir(name, 0o700, dir_fd=self.folder)
+            os.mkdir(name, mode, dir_fd=self.folder)
         except OSError as e:
             if e.errno != errno.EEXIST:
                 self.fail(shown, _cannot_examine(e))
@@ -145,7 +145,9 @@ class _Walk(object):
             if name == ".":
                 continue
             shown = os.path.join(self.shown, name)
-            st = self._lookup(name, shown)
+            # What is made on the way is open to read, as the system's folders are; the
+            # folder asked for is private.
+            st = self._lookup(name, shown, 0o755 if names else 0o700)
             if stat.S_ISLNK(st.st_mode):
                 links += 1
                 if links > _MAX_LINKS:
@@ -187,7 +189,7 @@ def _walked(path, subject, create, want_folder):
 def open_folder(path, subject, create=False):
     """The folder at path as an O_PATH descriptor, once every folder from / down to it and
     every link on the way was judged; raises Untrusted otherwise. With create, missing folders
-    are made (0700) on the way, and judged like the others."""
+    are made on the way (the last one 0700), and judged like the others."""
     return _walked(path, subject, create, True)[0]
 
 
