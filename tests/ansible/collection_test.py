@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The collection's parts without a fleet: exit codes, log part, report, summary, docs,
-and the package builder.
+the package builder, and what the module trusts as root (paths, the detached job).
 
     collection_test.py SOURCE_DIR BUILD_DIR
 """
 
 import importlib.util
+import json
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE = os.path.abspath(sys.argv.pop(1))
@@ -25,9 +29,12 @@ sys.path.insert(0, COLLECTIONS)
 from ansible_collections.fchba.update.plugins.filter import fleet_summary  # noqa: E402
 from ansible_collections.fchba.update.plugins.module_utils import (  # noqa: E402
     fchba_exit,
+    fchba_job,
     fchba_log,
     fchba_report,
+    fchba_run,
     fchba_stage,
+    fchba_trust,
 )
 
 
@@ -544,6 +551,375 @@ class PackageList(unittest.TestCase):
             self.assertIsNone(fchba_stage.find_program(folder), "two programs in one package")
         finally:
             shutil.rmtree(folder)
+
+
+# Another local user, for the attacks on what the module runs as root: nobody, with its group.
+OTHER_USER = 65534
+SANDBOX = os.path.join(SOURCE, "tests", "sandbox", "sandbox")
+AS_ROOT = os.geteuid() == 0
+DUE_LINE = ("HBA=LPe12002-M8, Port=0, PCI ID=F100, VID=10DF, SSID=F100, SVID=10DF, "
+            "Firmware=US2.01A12, Boot Code=UB5.12A0, WWPN=10:00:00:00:c9:a0:00:01\n")
+
+
+def stop(process):
+    process.kill()
+    process.communicate()
+
+
+def as_other_user(script):
+    """Starts the shell script as OTHER_USER, without supplementary groups."""
+    return subprocess.Popen(["setpriv", "--reuid=%d" % OTHER_USER, "--regid=%d" % OTHER_USER,
+                             "--clear-groups", "--", "sh", "-c", script],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def write(path, text, mode=0o644):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+def await_file(path, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError("%s did not appear within %d s" % (path, seconds))
+        time.sleep(0.05)
+
+
+def session_processes(pid):
+    """Every process of pid's session: what a service stop signals."""
+    def stat_fields(p):
+        with open("/proc/%s/stat" % p) as f:
+            return f.read().rsplit(")", 1)[1].split()
+
+    session = stat_fields(pid)[3]
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and stat_fields(entry)[3] == session:
+                found.append(int(entry))
+        except (IOError, IndexError):
+            pass
+    return found
+
+
+def signal_all(pids, signums):
+    for pid in pids:
+        for signum in signums:
+            try:
+                os.kill(pid, signum)
+            except ProcessLookupError:
+                pass
+
+
+@unittest.skipUnless(AS_ROOT, "folders of another user are made as root only")
+class PathTrust(unittest.TestCase):
+    """What the module judges before it stages or runs: every folder from / down."""
+
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp())
+        os.chmod(self.dir, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def tree(self, entries):
+        """entries: (name, mode or a link's target, owner); a mode with 0o100000 is a file."""
+        for name, what, owner in entries:
+            path = os.path.join(self.dir, name)
+            if isinstance(what, str):
+                os.symlink(what if what.startswith(".") else os.path.join(self.dir, what), path)
+            elif what & 0o100000:
+                write(path, "#!/bin/sh\n", what & 0o7777)
+            else:
+                os.mkdir(path)
+                os.chmod(path, what)
+            os.lchown(path, owner, owner)
+
+    def judge(self, entries, name, opener):
+        self.tree(entries)
+        try:
+            os.close(opener(os.path.join(self.dir, name), "the thing")[0])
+        except fchba_trust.Untrusted as e:
+            self.assertTrue(str(e).startswith("the thing cannot be used: "), str(e))
+            return os.path.relpath(e.path, self.dir), e.reason
+        return None
+
+    def test_folders_and_links(self):
+        other = OTHER_USER
+        cases = [  # the tree, the folder judged, (the part at fault, its reason) or None
+            ([("a", 0o755, 0), ("a/b", 0o700, 0)], "a/b", None),
+            ([("a", 0o755, other), ("a/b", 0o700, 0)], "a/b", ("a", "owned by another user")),
+            ([("a", 0o775, 0), ("a/b", 0o700, 0)], "a/b", ("a", "writable by group or others")),
+            ([("a", 0o755, 0), ("a/b", 0o757, 0)], "a/b", ("a/b", "writable by group or others")),
+            # Sticky: only an entry's owner can swap it, so root's entries may be trusted.
+            ([("t", 0o1777, 0), ("t/b", 0o700, 0)], "t/b", None),
+            ([("t", 0o1777, 0), ("t/b", 0o700, other)], "t/b", ("t/b", "owned by another user")),
+            ([("a", 0o755, 0), ("l", "a", 0)], "l", None),
+            ([("a", 0o755, 0), ("t", 0o1777, 0), ("t/l", "../a", other)], "t/l",
+             ("t/l", "a symbolic link of another user")),
+            # Root's link into another user's folder: what it names is judged too.
+            ([("o", 0o755, other), ("o/b", 0o700, 0), ("l", "o/b", 0)], "l",
+             ("o", "owned by another user")),
+            ([], "none/b", ("none", "missing")),
+            ([("f", 0o100644, 0)], "f/b", ("f", "not a folder")),
+        ]
+        for entries, name, fault in cases:
+            with self.subTest(name=name, entries=entries):
+                self.assertEqual(self.judge(entries, name, lambda p, s: (
+                    fchba_trust.open_folder(p, s),)), fault)
+                self.tearDown()
+                self.setUp()
+
+    def test_program_file(self):
+        other = OTHER_USER
+        cases = [  # the tree, the program judged, (the part at fault, its reason) or None
+            ([("p", 0o100755, 0)], "p", None),
+            ([("p", 0o100775, 0)], "p", ("p", "writable by group or others")),
+            ([("p", 0o100755, other)], "p", ("p", "owned by another user")),
+            ([("d", 0o755, 0)], "d", ("d", "not a regular file")),
+            ([("o", 0o755, other), ("o/p", 0o100755, 0)], "o/p", ("o", "owned by another user")),
+        ]
+        for entries, name, fault in cases:
+            with self.subTest(name=name, entries=entries):
+                self.assertEqual(self.judge(entries, name, fchba_trust.open_file), fault)
+                self.tearDown()
+                self.setUp()
+
+    def test_made_where_missing_and_judged_once_made(self):
+        self.addCleanup(os.umask, os.umask(0o022))
+        self.tree([("t", 0o1777, 0), ("t/taken", 0o700, OTHER_USER)])
+        os.close(fchba_trust.open_folder(os.path.join(self.dir, "t", "new", "root"), "root",
+                                         create=True))
+        made = [os.stat(os.path.join(self.dir, "t", *names)) for names in (["new"],
+                                                                           ["new", "root"])]
+        self.assertEqual([(st.st_uid, st.st_mode & 0o7777) for st in made],
+                         [(0, 0o755), (0, 0o700)])
+        with self.assertRaises(fchba_trust.Untrusted) as e:
+            fchba_trust.open_folder(os.path.join(self.dir, "t", "taken", "root"), "root",
+                                    create=True)
+        self.assertEqual(e.exception.reason, "owned by another user")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "t", "taken", "root")))
+
+    def test_staging_refuses_before_it_removes_anything(self):
+        self.tree([("o", 0o755, OTHER_USER), ("o/root", 0o700, 0), ("o/root/pkg", 0o700, 0)])
+        write(os.path.join(self.dir, "o", "root", "pkg", "kept"), "")
+        with self.assertRaises(fchba_trust.Untrusted) as e:
+            fchba_stage.stage(os.path.join(self.dir, "none.tar"), "0" * 64,
+                              os.path.join(self.dir, "o", "root", "pkg"))
+        self.assertEqual(str(e.exception), "package root %s/o/root cannot be used: %s/o is "
+                                           "owned by another user" % (self.dir, self.dir))
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "o", "root", "pkg", "kept")))
+
+
+class RunsWhatWasJudged(unittest.TestCase):
+    """The run goes through the folders opened when they were judged, not through the path."""
+
+    def test_a_swap_after_the_check_changes_nothing(self):
+        top = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, top)
+        script = '#!/bin/sh\necho "%s $* in $(pwd -P)"\nexit 3\n'
+        cases = [  # where the program is, relative to the package folder
+            "fchba-update",
+            "../bin/fchba-update",
+        ]
+        for where in cases:
+            with self.subTest(where):
+                package = os.path.join(top, where.count("/") and "pkg2" or "pkg")
+                program = os.path.normpath(os.path.join(package, where))
+                for folder in (package, os.path.dirname(program)):
+                    os.makedirs(folder, exist_ok=True)
+                write(program, script % "judged", 0o755)
+                opened = fchba_run.Program(program, package)
+                # Both swapped for another user's choice once judged.
+                for folder in set([package, os.path.dirname(program)]):
+                    os.rename(folder, folder + ".judged")
+                    os.makedirs(folder)
+                write(program, script % "swapped", 0o755)
+                run = opened.run(["/s"])
+                self.assertEqual((run.rc, run.error), (3, None))
+                self.assertEqual(run.stdout, "judged /s in %s.judged\n" % package)
+
+
+class DetachedJob(unittest.TestCase):
+    """The job protocol with a stand-in program that runs until the test releases it."""
+
+    def setUp(self):
+        self.root = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, self.root)
+        self.package = os.path.join(self.root, "pkg")
+        os.mkdir(self.package)
+        self.program = os.path.join(self.package, "fchba-update")
+        write(self.program, '#!/bin/sh\necho $$ >started.new && mv started.new started\n'
+                            'i=0\nwhile [ ! -e release ] && [ $i -lt 600 ]; do\n'
+                            '  sleep 0.05; i=$((i + 1))\ndone\necho flashed\nexit 1\n', 0o755)
+        self.addCleanup(self.release)
+
+    def release(self):
+        write(os.path.join(self.package, "release"), "")
+
+    def start(self):
+        job = fchba_job.start([self.program, "/s"], self.package, self.root)
+        await_file(os.path.join(self.package, "started"))
+        return job
+
+    def running(self, job):
+        return os.path.join(self.root, ".jobs", job + ".running")
+
+    def test_result_is_taken_once(self):
+        job = self.start()
+        self.assertIsNone(fchba_job.wait(self.root, job, 0.2))
+        with open(self.running(job)) as f:
+            pid = int(f.read().split()[0])
+        self.assertIn(pid, session_processes(pid))
+        self.release()
+        run = fchba_job.wait(self.root, job, 30)
+        self.assertEqual((run.rc, run.stdout), (1, "flashed\n"))
+        self.assertEqual(os.listdir(os.path.join(self.root, ".jobs")), [])
+        with self.assertRaises(fchba_job.Lost):
+            fchba_job.wait(self.root, job, 1)
+
+    def test_neither_a_live_job_nor_a_result_is_lost(self):
+        def killed(job):
+            with open(os.path.join(self.package, "started")) as f:
+                signal_all(session_processes(int(f.read())), [signal.SIGKILL])
+
+        def files_removed(job):
+            killed(job)
+            shutil.rmtree(os.path.join(self.root, ".jobs"))
+
+        def id_taken_by_another_process(job):
+            killed(job)
+            # A process that now has the wrapper's id, started at another time.
+            write(self.running(job), "%d 1\n" % os.getpid())
+
+        for spoil in (killed, files_removed, id_taken_by_another_process):
+            with self.subTest(spoil.__name__):
+                job = self.start()
+                spoil(job)
+                with self.assertRaises(fchba_job.Lost) as e:
+                    fchba_job.wait(self.root, job, 10)
+                self.assertEqual(str(e.exception), (
+                    "the detached run (job %s) was lost: neither its process nor its result is "
+                    "on the host; what it did is in the host's /var/zrk/Component.log and "
+                    "/var/zrk/history.jsonl" % job))
+                self.assertFalse(os.path.exists(self.running(job)))
+                os.remove(os.path.join(self.package, "started"))
+
+
+def sandbox_usable():
+    return AS_ROOT and subprocess.run([SANDBOX, "--probe"], capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(sandbox_usable(), "needs root and a private mount namespace (tests/sandbox)")
+class AttacksOnTheModule(unittest.TestCase):
+    """The module as a play runs it, on the real program in the sandbox, attacked by another
+    user or stopped as a service manager stops it."""
+
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp())
+        os.chmod(self.dir, 0o755)
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home, 0o700)
+
+    def package(self, root, sim):
+        """A package in root with the simulated kit's settings sim; returns its folder."""
+        src = os.path.join(self.dir, "src")
+        os.makedirs(src, exist_ok=True)
+        shutil.copy(os.path.join(SOURCE, "examples", "demo-package", "reference.xml"), src)
+        package = os.path.join(root, "pkg")
+        subprocess.run([os.path.join(SOURCE, "scripts", "make-package"), "--program",
+                        os.path.join(BUILD, "fchba-update"), "--kit", KIT, src, package],
+                       check=True, capture_output=True)
+        os.mkdir(os.path.join(package, "elxflash-sim"))
+        for name, text in dict(query=DUE_LINE, **sim).items():
+            write(os.path.join(package, "elxflash-sim", name), text)
+        return package
+
+    def module(self, args):
+        """Starts the module on this machine in a fresh sandbox; result() collects it."""
+        env = dict(os.environ, HOME=self.home, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS,
+                   ANSIBLE_NOCOLOR="1", ANSIBLE_LOAD_CALLBACK_PLUGINS="1",
+                   ANSIBLE_STDOUT_CALLBACK="fleet_json",
+                   ANSIBLE_CALLBACK_PLUGINS=os.path.join(SOURCE, "tests", "ansible",
+                                                         "callback_plugins"))
+        play = subprocess.Popen([SANDBOX, "--", "ansible", "localhost", "-c", "local", "-i",
+                                 "localhost,", "-e", "ansible_python_interpreter=/usr/bin/python3",
+                                 "-m", "fchba.update.fchba_update", "-a", args],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+        self.addCleanup(stop, play)
+        return play
+
+    def result(self, play):
+        out, err = play.communicate(timeout=120)
+        try:
+            return json.loads(out)["plays"][0]["tasks"][0]["hosts"]["localhost"]
+        except (ValueError, KeyError, IndexError):
+            self.fail("no module result: %s %s" % (out[-2000:], err[-2000:]))
+
+    def test_package_root_in_another_users_folder_swapped_once_the_report_runs(self):
+        signals = os.path.join(self.dir, "signals")
+        os.mkdir(signals)
+        os.chmod(signals, 0o777)
+        alice = os.path.join(self.dir, "alice")
+        os.mkdir(alice)
+        os.chown(alice, OTHER_USER, OTHER_USER)
+        root = os.path.join(alice, "root")
+        os.mkdir(root, 0o700)
+        # The report run's adapter query waits until she has swapped the folder.
+        package = self.package(root, {"on-query": (
+            "touch %s/report-started\ni=0\nwhile [ ! -e %s/swapped ] && [ $i -lt 200 ]; do "
+            "sleep 0.05; i=$((i + 1)); done\n" % (signals, signals))})
+        marker = os.path.join(signals, "her-program-ran-as")
+        swap = as_other_user(
+            "i=0; while [ ! -e {s}/report-started ] && [ $i -lt 400 ]; do sleep 0.05; "
+            "i=$((i + 1)); done; [ -e {s}/report-started ] || exit 1; "
+            "mv {a}/root {a}/old && mkdir -p {a}/root/pkg && "
+            "printf '#!/bin/sh\\nid -u >{m}\\nexit 2\\n' >{a}/root/pkg/fchba-update && "
+            "chmod 755 {a}/root/pkg/fchba-update && touch {s}/swapped".format(
+                s=signals, a=alice, m=marker))
+        self.addCleanup(stop, swap)
+        res = self.result(self.module("package=%s" % package))
+        self.assertTrue(res.get("failed"), res)
+        self.assertEqual(res.get("msg"), "package folder %s cannot be used: %s is owned by "
+                                         "another user" % (package, alice))
+        self.assertFalse(os.path.exists(marker), "her program ran as root")
+        self.assertFalse(os.path.exists(os.path.join(package, "elxflash-sim", "calls")))
+
+    def test_a_stop_of_every_process_of_the_detached_flash(self):
+        cases = [  # what a stop sends to every process of the job, what the task says
+            ([signal.SIGTERM, signal.SIGHUP, signal.SIGINT], "exit code 1: updated, reboot needed"),
+            ([signal.SIGKILL], "the detached run (job %s) was lost: neither its process nor its "
+                               "result is on the host; what it did is in the host's "
+                               "/var/zrk/Component.log and /var/zrk/history.jsonl"),
+        ]
+        for signums, msg in cases:
+            with self.subTest(signums):
+                root = tempfile.mkdtemp(dir=self.dir)
+                package = self.package(root, {"hold": ""})
+                sim = os.path.join(package, "elxflash-sim")
+                play = self.module("package=%s detach=true wait=2 timeout=30" % package)
+                try:
+                    await_file(os.path.join(sim, "flashing"))
+                    with open(os.path.join(sim, "flashing")) as f:
+                        signal_all(session_processes(int(f.read())), signums)
+                    time.sleep(0.3)
+                finally:
+                    write(os.path.join(sim, "release"), "")
+                res = self.result(play)
+                if signums[0] == signal.SIGKILL:
+                    self.assertTrue(res.get("failed"), res)
+                    self.assertRegex(res.get("msg", ""), "^" + re.escape(msg).replace(
+                        "%s", "[0-9a-f]{32}") + "$")
+                else:
+                    self.assertFalse(res.get("failed"), res.get("msg"))
+                    self.assertEqual((res.get("msg"), res.get("rc")), (msg, 1))
+                    self.assertTrue(res.get("log", "").endswith("Flash complete [1]\n"), res)
+                # Nothing of the job is left behind.
+                self.assertEqual(os.listdir(os.path.join(root, ".jobs")), [])
 
 
 if __name__ == "__main__":

@@ -1,21 +1,15 @@
 # -*- coding: utf-8 -*-
-"""One run of the program: at once, or detached from the SSH session and waited for."""
+"""One run of the program, through the folders that were judged for it."""
 
 from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
-import json
 import os
 import subprocess
-import time
-import uuid
 
+from ansible_collections.fchba.update.plugins.module_utils import fchba_trust
 from ansible_collections.fchba.update.plugins.module_utils.fchba_log import LogPart
-
-# The jobs of detached runs live beside the packages, in the same private folder.
-JOBS = ".jobs"
-_LOOK = 0.1
 
 
 class Run(object):
@@ -39,67 +33,57 @@ class Run(object):
                    data.get("log", ""), data.get("error"))
 
 
-def run(argv, cwd):
-    log = LogPart()
-    try:
-        p = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE)
-    except OSError as e:
-        return Run(error=str(e))
-    return Run(p.returncode, p.stdout.decode("utf-8", "replace"),
-               p.stderr.decode("utf-8", "replace"), log.read())
+class Program(object):
+    """The program and the package folder it runs in, opened once every folder from / down to
+    them was judged: the run changes into the folder by its descriptor and starts ./program,
+    so a path swapped after the check changes nothing about what runs. Raises
+    fchba_trust.Untrusted where a path cannot be trusted."""
 
-
-def _job_path(root, job):
-    if not job or any(c not in "0123456789abcdef" for c in job):
-        raise ValueError("not a job id: %r" % job)
-    return os.path.join(root, JOBS, job + ".json")
-
-
-def start(argv, cwd, root):
-    """Starts the run in a session of its own, so that neither a lost SSH connection nor the
-    end of this module stops a flash; returns the job id to wait for."""
-    jobs = os.path.join(root, JOBS)
-    if not os.path.isdir(jobs):
-        os.makedirs(jobs, 0o700)
-    job = uuid.uuid4().hex
-    path = _job_path(root, job)
-    # Marks the job as known until its result is there.
-    open(path + ".running", "w").close()
-    child = os.fork()
-    if child:
-        os.waitpid(child, 0)
-        return job
-    try:
-        os.setsid()
-        null = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(null, fd)
-        if os.fork() == 0:
-            result = run(argv, cwd)
-            partial = path + ".part"
-            with open(partial, "w") as f:
-                json.dump(result.as_dict(), f)
-            os.rename(partial, path)
-            os.remove(path + ".running")
-    finally:
-        os._exit(0)
-
-
-def wait(root, job, seconds):
-    """The job's run once it has ended, or None when it still runs after the given time."""
-    path = _job_path(root, job)
-    deadline = time.monotonic() + seconds
-    while True:
+    def __init__(self, program, package):
+        self.package = fchba_trust.open_folder(package, "package folder %s" % package)
         try:
-            with open(path) as f:
-                data = json.load(f)
-        except (IOError, OSError):
-            if not os.path.exists(path + ".running") and not os.path.exists(path):
-                raise ValueError("no job %s on this host" % job)
-            if time.monotonic() >= deadline:
-                return None
-            time.sleep(_LOOK)
-            continue
-        os.remove(path)
-        return Run.from_dict(data)
+            self.folder, name = fchba_trust.open_file(program, "program %s" % program)
+        except BaseException:
+            os.close(self.package)
+            raise
+        here, there = os.fstat(self.package), os.fstat(self.folder)
+        if (here.st_dev, here.st_ino) == (there.st_dev, there.st_ino):
+            self.executable = self.argv0 = "./" + name
+            self.keep = ()
+        else:
+            # A program kept outside the package runs from its judged folder's descriptor.
+            self.executable = "/proc/self/fd/%d/%s" % (self.folder, name)
+            self.argv0 = program
+            self.keep = (self.folder,)
+
+    def _enter(self):
+        # In the child, just before the program starts.
+        os.fchdir(self.package)
+
+    def run(self, args):
+        """Runs the program with args and closes what was opened for it."""
+        log = LogPart()
+        try:
+            p = subprocess.run([self.argv0] + list(args), executable=self.executable,
+                               preexec_fn=self._enter, pass_fds=self.keep,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, check=False)
+        except (OSError, subprocess.SubprocessError) as e:
+            return Run(error=str(e))
+        finally:
+            self.close()
+        return Run(p.returncode, p.stdout.decode("utf-8", "replace"),
+                   p.stderr.decode("utf-8", "replace"), log.read())
+
+    def close(self):
+        """Closes what was opened for the run; a second call does nothing."""
+        for fd in (self.package, self.folder):
+            if fd is not None:
+                os.close(fd)
+        self.package = self.folder = None
+
+
+def run(argv, package):
+    """Runs argv (the program's path, then its arguments) in the package folder, once both
+    were judged; raises fchba_trust.Untrusted instead."""
+    return Program(argv[0], package).run(argv[1:])

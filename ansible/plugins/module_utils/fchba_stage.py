@@ -13,6 +13,7 @@ import tarfile
 import tempfile
 
 from ansible_collections.fchba.update.plugins.module_utils.fchba_packages import PACKAGES
+from ansible_collections.fchba.update.plugins.module_utils import fchba_trust
 
 SUMS = "SHA256SUMS"
 # Every program of a package, by vendor; a package holds exactly one of them.
@@ -132,19 +133,18 @@ def _extract(archive, folder):
 
 
 def stage(archive, archive_sha256, package):
-    """Replaces the package folder with the archive's contents, after checking the archive
-    against the digest the controller computed and every file against SHA256SUMS. Nothing is
-    made executable before both checks pass; on a refusal nothing of the archive stays, and
-    the folder of that name is removed, as it is not the package either."""
+    """Replaces the package folder with the archive's contents, after judging every folder down
+    to its parent (made 0700 where missing; fchba_trust.Untrusted when one cannot be trusted),
+    checking the archive against the digest the controller computed and every file against
+    SHA256SUMS. Nothing is made executable before both checks pass; on a refusal nothing of
+    the archive stays, and the folder of that name is removed, as it is not the package
+    either."""
+    parent = os.path.dirname(package.rstrip("/"))
+    # Nothing is removed, unpacked or renamed below a path that another user could redirect.
+    os.close(fchba_trust.open_folder(parent, "package root %s" % parent, create=True))
     if sha256_file(archive) != archive_sha256:
         remove(package)
         raise Refused("the package archive arrived damaged: its checksum does not match")
-    parent = os.path.dirname(package.rstrip("/"))
-    if not os.path.isdir(parent):
-        os.makedirs(parent, 0o700)
-    info = os.lstat(parent)
-    if info.st_uid != 0 or info.st_mode & 0o022:
-        raise Refused("%s must be owned by root and writable by root alone" % parent)
     work = tempfile.mkdtemp(prefix=".staging-", dir=parent)
     try:
         try:

@@ -245,7 +245,12 @@ import shutil
 import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.fchba.update.plugins.module_utils import fchba_run, fchba_stage
+from ansible_collections.fchba.update.plugins.module_utils import (
+    fchba_job,
+    fchba_run,
+    fchba_stage,
+    fchba_trust,
+)
 from ansible_collections.fchba.update.plugins.module_utils.fchba_exit import (
     report_outcome,
     update_outcome,
@@ -286,6 +291,14 @@ class Result(object):
         self.module.exit_json(failed=False, changed=changed, **self.fields)
 
 
+def judged(result, call, *args):
+    """call(*args); a path that cannot be trusted, or a lost job, fails the task with the reason."""
+    try:
+        return call(*args)
+    except (ValueError, fchba_job.Lost, fchba_trust.Untrusted) as e:
+        result.fail(str(e))
+
+
 def started(result, run):
     if run.error is not None:
         result.fail("%s could not be started: %s" % (result.fields["program"], run.error))
@@ -298,7 +311,8 @@ def discover(result, program, package):
     folder = tempfile.mkdtemp(prefix="fchba-update-")
     try:
         report = os.path.join(folder, "report.xml")
-        run = started(result, fchba_run.run([program, "/s", "/d", report], package))
+        run = started(result, judged(result, fchba_run.run, [program, "/s", "/d", report],
+                                     package))
         outcome = report_outcome(run.rc)
         result.ran(run, outcome)
         if outcome.failed:
@@ -331,6 +345,8 @@ def stage(result, params):
     if params["archive"]:
         try:
             fchba_stage.stage(params["archive"], params["archive_sha256"] or "", package)
+        except fchba_trust.Untrusted as e:
+            result.fail(str(e))
         except fchba_stage.Refused as e:
             result.fail("package refused and removed from the host: %s" % e)
         except (IOError, OSError) as e:
@@ -370,10 +386,7 @@ def main():
     result = Result(module)
     root = os.path.dirname(package.rstrip("/"))
     if params["job"]:
-        try:
-            run = fchba_run.wait(root, params["job"], params["wait"])
-        except ValueError as e:
-            result.fail(str(e))
+        run = judged(result, fchba_job.wait, root, params["job"], params["wait"])
         if run is None:
             result.exit(False, job=params["job"])
         result.fields["program"] = params["program"] or ""
@@ -404,12 +417,12 @@ def main():
 
     argv = [program, "/s"] + (["/f"] if force else [])
     if params["detach"] and (due or force):
-        job = fchba_run.start(argv, package, root)
-        run = fchba_run.wait(root, job, params["wait"])
+        job = judged(result, fchba_job.start, argv, package, root)
+        run = judged(result, fchba_job.wait, root, job, params["wait"])
         if run is None:
             result.exit(False, job=job)
     else:
-        run = fchba_run.run(argv, package)
+        run = judged(result, fchba_run.run, argv, package)
     finish_update(result, started(result, run), allow_no_adapter)
 
 
