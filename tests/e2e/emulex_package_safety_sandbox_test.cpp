@@ -143,43 +143,45 @@ TEST_F(EmulexBrokenPackage, ArchiveThatIsNotTheOwnersAloneIsNotUnpacked) {
   }
 }
 
-// A kit folder or script that another user may write to: that user could swap the script
-// between its check and the run as root.
-TEST_F(EmulexBrokenPackage, KitWritableByOthers) {
+// A kit archive that stores its folders or script as writable by others: another user could
+// swap the script between its check and the run as root, or fill a refused kit for a later
+// removal to follow. The modes are closed to them before the kit leaves the private folder, and
+// the kit runs.
+TEST_F(EmulexBrokenPackage, KitArchiveModesNeverOpenTheKitToOthers) {
+  const char* const kit[] = {"elxflashStandalone-new", "elxflashStandalone-new/lx",
+                             "elxflashStandalone-new/lx/elxflash.sh"};
   struct Case {
     const char* path;
     mode_t mode;
   };
-  const Case cases[] = {{"elxflashStandalone-new", 0777},
-                        {"elxflashStandalone-new/lx", 0775},
-                        {"elxflashStandalone-new/lx/elxflash.sh", 0666}};
+  const Case cases[] = {{kit[0], 0777}, {kit[1], 0775}, {kit[2], 0666}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     testsupport::TempDir stage;
     std::filesystem::create_directories(stage / "elxflashStandalone-new/lx");
     std::filesystem::copy_file(KitSimSource(), stage / "elxflashStandalone-new/lx/elxflash.sh");
+    testsupport::WriteFile(stage / "elxflashStandalone-new/lx/notes", "kept\n", 0666);
     // Everything else as a sound kit has it, whatever the test's umask.
-    for (const char* path : {"elxflashStandalone-new", "elxflashStandalone-new/lx",
-                             "elxflashStandalone-new/lx/elxflash.sh"})
-      ASSERT_EQ(chmod((stage / path).c_str(), 0755), 0);
+    for (const char* path : kit) ASSERT_EQ(chmod((stage / path).c_str(), 0755), 0);
     ASSERT_EQ(chmod((stage / c.path).c_str(), c.mode), 0);
     std::filesystem::remove_all(package_ / "elxflashStandalone-new");
     std::filesystem::remove(package_ / "elxflashStandalone-new.zip");
     fakes::WriteEmulexKitSettings(package_.path(), kit_);
     fakes::PackEmulexKit(stage.path(), package_ / "elxflashStandalone-new.zip");
-    const std::size_t logBefore = Log().size();
+    // Unpacked as it was packed, the mode under test would be there.
+    auto listed = testsupport::RunProcess({"zipinfo", package_ / "elxflashStandalone-new.zip"});
+    ASSERT_NE(listed.out.find(c.mode == 0666 ? "-rw-rw-rw-" : "rwxrwx"), std::string::npos)
+        << listed.out;
 
-    auto run = BoundedRun({"/f"});
+    auto run = BoundedRun();
 
-    EXPECT_EQ(run.exitCode, 7) << run.err;
-    EXPECT_EQ(run.out, testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" +
-                           Unusable(std::string("./") + c.path, "writable by group or others"));
-    EXPECT_EQ(Log().substr(logBefore), run.out);
-    EXPECT_EQ(KitCalls(), "");
-    // Unpacked as packed, so the refusal was for the mode under test.
-    struct stat st;
-    ASSERT_EQ(lstat((package_ / c.path).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(KitCalls(), "/q\n/update\n");
+    for (const char* path : {kit[0], kit[1], kit[2], "elxflashStandalone-new/lx/notes"}) {
+      struct stat st;
+      ASSERT_EQ(lstat((package_ / path).c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u) << path;
+    }
   }
 }
 
@@ -265,7 +267,11 @@ TEST_F(EmulexBrokenPackage, KitScriptThatIsALink) {
   struct stat st;
   ASSERT_EQ(stat(victim.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 04755u);
-  ASSERT_TRUE(std::filesystem::is_symlink(package_ / "elxflashStandalone-new/lx/elxflash.sh"));
+  // Judged where it was unpacked, and removed there: a refused kit never reaches the package.
+  for (const auto& entry : std::filesystem::directory_iterator(package_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::symlink_status(package_ / "elxflashStandalone-new")));
 }
 
 // A kit folder that is a link to a folder elsewhere: its script is not inside the package.

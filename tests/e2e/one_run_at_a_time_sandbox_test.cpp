@@ -28,7 +28,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 // True once no process holds the run lock any more, neither the folder's nor the file's.
 bool LockIsFree() {
-  for (const char* path : {paths::kLogDirectory, paths::kRunLockFile}) {
+  for (const char* path : {paths::kRunLockFolder, paths::kRunLockFile}) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -120,7 +120,7 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
       ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
       EXPECT_EQ(first.Wait().termSignal, SIGKILL);
       const std::string fds = Setting("fds");
-      EXPECT_NE(fds.find(std::string(" -> ") + paths::kLogDirectory + "\n"), std::string::npos)
+      EXPECT_NE(fds.find(std::string(" -> ") + paths::kRunLockFolder + "\n"), std::string::npos)
           << "the kit itself holds the folder's lock";
       EXPECT_NE(fds.find(paths::kRunLockFile), std::string::npos) << "and the file's";
       const pid_t shell = std::stoi(testsupport::ReadFile(parentFile));
@@ -179,7 +179,7 @@ TEST_F(OneRunAtATime, AProcessTheKitLeftRunningKeepsNoLaterRunOut) {
   const pid_t left = std::stoi(lingering);
   ASSERT_EQ(kill(left, 0), 0) << "still running";
   // It has the lock's open descriptions, but no longer the lock.
-  EXPECT_TRUE(HasOpen(left, paths::kLogDirectory));
+  EXPECT_TRUE(HasOpen(left, paths::kRunLockFolder));
   EXPECT_TRUE(HasOpen(left, paths::kRunLockFile));
   EXPECT_TRUE(LockIsFree());
 
