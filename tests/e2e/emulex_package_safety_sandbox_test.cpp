@@ -306,6 +306,91 @@ TEST_F(EmulexBrokenPackage, LinkAtTheKitFolderNameTakesNoWrite) {
     EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
 }
 
+// A folder of root's that only root can enter, full of files that the old kit folder's names
+// would also reach.
+std::vector<std::string> PlantRootOnlyFiles(const std::string& folder, const std::string& alike,
+                                            int count) {
+  std::vector<std::string> names;
+  testsupport::MakeDirs(folder);
+  testsupport::MakeDirs(alike);
+  for (int i = 0; i < count; ++i) {
+    names.push_back("f" + std::to_string(i));
+    testsupport::WriteFile(folder + "/" + names.back(), "root's\n", 0600);
+    testsupport::WriteFile(alike + "/" + names.back(), "old kit\n", 0666);
+  }
+  EXPECT_EQ(chmod(folder.c_str(), 0700), 0);
+  return names;
+}
+
+std::size_t Remaining(const std::string& folder, const std::vector<std::string>& names) {
+  std::size_t n = 0;
+  for (const std::string& name : names) n += testsupport::FileExists(folder + "/" + name);
+  return n;
+}
+
+// The kit folder of an earlier run, left open to others (by an older version, or unpacked so by
+// hand), is removed when the new kit takes its place. Another user who keeps a process inside it
+// swaps its sub-folder for a link to a root-only folder as soon as its files start to go: the
+// removal, which works through descriptors, deletes nothing behind the link.
+TEST_F(EmulexBrokenPackage, RemovingTheOldKitFollowsNoLinkSwappedIn) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  ASSERT_EQ(chmod(package_.path().c_str(), 0755), 0);
+  const std::string old = package_ / fakes::kEmulexKitFolder;
+  const std::string victim = outside_ / "root-only";
+  const auto names = PlantRootOnlyFiles(victim, old + "/a", 5000);
+  for (const std::string& folder : {old, old + "/a"}) ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const std::string swapper =
+      "import os, sys, time\n"
+      "first = len(os.listdir('a'))\n"
+      "open('ready', 'w').close()\n"
+      "end = time.time() + 60\n"
+      "while time.time() < end:\n"
+      "    try:\n"
+      "        if len(os.listdir('a')) == first: continue\n"
+      "        os.rename('a', 'a.gone'); os.symlink(sys.argv[1], 'a'); print('swapped')\n"
+      "    except OSError as e:\n"
+      "        print('refused:', e)\n"
+      "    break\n";
+  BackgroundRun other({"/usr/bin/setpriv", "--reuid=" + std::to_string(testsupport::kOtherUser),
+                       "--regid=" + std::to_string(testsupport::kOtherUser), "--clear-groups", "--",
+                       "/usr/bin/python3", "-c", swapper, victim},
+                      old);
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::FileExists(old + "/ready"); }));
+
+  auto run = BoundedRun();
+  const auto swapped = other.Wait(60);
+
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(Remaining(victim, names), names.size()) << swapped.out << swapped.err;
+  EXPECT_FALSE(testsupport::FileExists(package_ / fakes::kEmulexKitFolder + "/a/f0"));
+  for (const auto& entry : std::filesystem::directory_iterator(package_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
+}
+
+// A run stopped while unzip ran leaves its private unpack folder. The next run removes it, and
+// every link in it as a link; a folder of that name that another user made is not the program's
+// and stays.
+TEST_F(EmulexBrokenPackage, LeftoversOfAStoppedUnpackAreRemovedAsLinks) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  const std::string victim = outside_ / "root-only";
+  const auto names = PlantRootOnlyFiles(victim, outside_ / "unused", 3);
+  const std::string leftover = package_ / ".fchba-unpack.Ab12Cd";
+  testsupport::WriteFile(leftover + "/elxflashStandalone-sim/lx/elxflash.s", "partly\n");
+  std::filesystem::create_directory_symlink(victim, leftover + "/elxflashStandalone-sim/data");
+  std::filesystem::create_symlink(victim + "/f0", leftover + "/f0");
+  ASSERT_EQ(chmod(leftover.c_str(), 0700), 0);
+  const std::string foreign = package_ / ".fchba-unpack.Zz99Yy";
+  testsupport::MakeDirs(foreign);
+  ASSERT_EQ(chown(foreign.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+
+  auto run = BoundedRun();
+
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
+  EXPECT_TRUE(std::filesystem::is_directory(foreign));
+  EXPECT_EQ(Remaining(victim, names), names.size());
+}
+
 // The kit unpacked earlier from the same archive is no second kit: it is unpacked over.
 TEST_F(EmulexBrokenPackage, KitUnpackedBeforeFromTheSameArchiveStillRuns) {
   fakes::InstallEmulexKit(package_.path(), kit_);
