@@ -14,7 +14,7 @@ namespace framework {
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command) {
   DeferredSignals deferred;
-  // The tool is named by the package; a name is shown so that it cannot forge a log line.
+  // The command names a file of the package: shown so that no name in it forges a log line.
   log.Write("Executing flash engine: ").Write(trust::Printable(shownCommand)).Write("\n");
   // A process group of its own, so that Ctrl-C or a kill of the caller's group never reaches
   // the tool in mid-flash; input from /dev/null, as outside the terminal's foreground group a
