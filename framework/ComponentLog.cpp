@@ -19,20 +19,11 @@ namespace {
 
 // The log file for appending: never through a link, never blocking (a FIFO without reader), and
 // only a regular file. A new file is not writable by group or others whatever the umask.
-FileDescriptor OpenForAppend(const std::string& path) {
-  FileDescriptor fd(open(
+trust::FileDescriptor OpenForAppend(const std::string& path) {
+  trust::FileDescriptor fd(open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-  struct stat st;
-  if (fd.valid() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
-  if (!fd.valid()) return fd;
-  // Another user could wipe or forge the record: such a log cannot be written. One of our own
-  // left writable by others (an older run under a wide umask) is closed to them.
-  if (st.st_uid != geteuid()) {
-    fd.reset();
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-             fchmod(fd.get(), st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) != 0) {
-    fd.reset();
-  }
+  // Another user could wipe or forge the record: such a log cannot be written.
+  if (fd.valid() && !trust::JudgeOwnFile(fd.get(), path).trusted()) fd.reset();
   return fd;
 }
 
@@ -57,7 +48,7 @@ void MakeLogFolder() {
   RunIgnoringStatus(std::string("mkdir -p ") + paths::kLogDirectory);
   umask(callerMask);
   if (existed) return;
-  const FileDescriptor fd(
+  const trust::FileDescriptor fd(
       open(paths::kLogDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return;
   if (fstat(fd.get(), &st) == 0 && st.st_uid == geteuid()) fchmod(fd.get(), 0755);
@@ -79,7 +70,7 @@ void ComponentLog::Emit(const std::string& bytes) {
   if (!consoleOff) std::cout << bytes << std::flush;
   bool reached = false;
   if (folderProblem_.empty()) {
-    FileDescriptor fd = OpenForAppend(path_);
+    trust::FileDescriptor fd = OpenForAppend(path_);
     if (fd.valid()) {
       reached = WriteAll(fd.get(), bytes);
       reached = fd.close() && reached;

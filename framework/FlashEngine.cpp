@@ -7,13 +7,15 @@
 #include "framework/ComponentLog.h"
 #include "framework/DeferredSignals.h"
 #include "framework/RunLock.h"
+#include "trust/PrintableText.h"
 
 namespace framework {
 
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command) {
   DeferredSignals deferred;
-  log.Write("Executing flash engine: ").Write(shownCommand).Write("\n");
+  // The command names a file of the package: shown so that no name in it forges a log line.
+  log.Write("Executing flash engine: ").Write(trust::Printable(shownCommand)).Write("\n");
   // A process group of its own, so that Ctrl-C or a kill of the caller's group never reaches
   // the tool in mid-flash; input from /dev/null, as outside the terminal's foreground group a
   // read from the terminal would stop it for good. The tool keeps the run lock for as long as

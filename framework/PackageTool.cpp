@@ -7,22 +7,32 @@
 
 #include "framework/ComponentLog.h"
 #include "trust/FileDescriptor.h"
+#include "trust/PrintableText.h"
 
 namespace framework {
 
 namespace {
 
-std::string Printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
+// The tool at judged made executable when it may be trusted; a path in its line that starts
+// with from is named as starting with to instead.
+std::string ToolCauseShown(const std::string& judged, const std::string& from,
+                           const std::string& to) {
+  trust::FileDescriptor tool;
+  trust::Verdict file = trust::JudgePackageFile(judged, &tool);
+  if (!from.empty() && file.path.compare(0, from.size(), from) == 0)
+    file.path = to + file.path.substr(from.size());
+  if (!file.trusted()) return UnusableFileLine(file);
+  if (fchmod(tool.get(), 0755) != 0)
+    return UnusableFileLine(file.path,
+                            std::string(trust::kCannotMakeExecutable) + std::strerror(errno));
+  return std::string();
 }
 
 }  // namespace
 
 std::string UnusableFileLine(const std::string& what, const std::string& reason) {
-  return "ERROR! : " + Printable(what) + " cannot be used (" + reason + "), so nothing was done.\n";
+  return "ERROR! : " + trust::Printable(what) + " cannot be used (" + reason +
+         "), so nothing was done.\n";
 }
 
 std::string UnusableFileLine(const trust::Verdict& verdict) {
@@ -41,12 +51,11 @@ std::string PackageFileCause(const std::string& path) {
 }
 
 std::string ToolCause(const std::string& path) {
-  FileDescriptor tool;
-  const trust::Verdict file = trust::JudgePackageFile(path, &tool);
-  if (!file.trusted()) return UnusableFileLine(file);
-  if (fchmod(tool.get(), 0755) != 0)
-    return UnusableFileLine(path, std::string(trust::kCannotMakeExecutable) + std::strerror(errno));
-  return std::string();
+  return ToolCauseShown(path, "", "");
+}
+
+std::string UnpackedToolCause(const std::string& folder, const std::string& path) {
+  return ToolCauseShown(folder + "/" + path, folder + "/", "./");
 }
 
 std::string PackageCause(std::initializer_list<const char*> tools,

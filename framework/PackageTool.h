@@ -27,6 +27,11 @@ std::string PackageFileCause(const std::string& path);
 // file may be trusted; otherwise leaves it untouched. Empty when it is ready, else its line.
 std::string ToolCause(const std::string& path);
 
+// ToolCause for a tool unpacked into folder ("./.NAME", a private folder in the package folder)
+// at path in it, judged there before it is moved up into the package folder: its line names it
+// as "./" then path, where it is to go.
+std::string UnpackedToolCause(const std::string& folder, const std::string& path);
+
 // The package folder, then each tool made ready, then each other file (an image): empty when
 // all may be trusted, else the line of the first that may not.
 std::string PackageCause(std::initializer_list<const char*> tools,

@@ -33,7 +33,7 @@ bool IsNamed(const xmlNode* node, const char* name) {
 // Reads the whole file, refusing anything but a regular file of sensible size; opened without
 // blocking so that a FIFO in its place cannot hang the run.
 bool ReadReferenceFile(std::string& content) {
-  const FileDescriptor fd(open(paths::kReferenceFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const trust::FileDescriptor fd(open(paths::kReferenceFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return false;
   struct stat status;
   bool ok = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&

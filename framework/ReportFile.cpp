@@ -25,7 +25,8 @@ mode_t ReportMode() {
 }
 
 // Hands the descriptor to a stream, writes, and closes; the descriptor is gone afterwards.
-bool WriteThrough(FileDescriptor fd, const std::function<bool(std::FILE*)>& write, bool sync) {
+bool WriteThrough(trust::FileDescriptor fd, const std::function<bool(std::FILE*)>& write,
+                  bool sync) {
   std::FILE* file = fdopen(fd.get(), "wb");
   if (file == nullptr) return false;
   fd.release();  // the stream closes it
@@ -52,7 +53,7 @@ bool WriteIntoOwnOutput(int fd, const std::function<bool(std::FILE*)>& write) {
   // What the console already holds comes first.
   std::cout.flush();
   std::cerr.flush();
-  FileDescriptor copy(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  trust::FileDescriptor copy(fcntl(fd, F_DUPFD_CLOEXEC, 3));
   return copy.valid() && WriteThrough(std::move(copy), write, false);
 }
 
@@ -60,7 +61,7 @@ bool WriteIntoOwnOutput(int fd, const std::function<bool(std::FILE*)>& write) {
 // instead of hanging the run; once open, writes block as usual.
 bool WriteIntoStream(int folder, const std::string& name,
                      const std::function<bool(std::FILE*)>& write) {
-  FileDescriptor fd(
+  trust::FileDescriptor fd(
       openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return false;
   struct stat opened;
@@ -76,7 +77,7 @@ bool ReplaceFile(int folder, const std::string& name,
                  const std::function<bool(std::FILE*)>& write) {
   std::random_device random;
   std::string temporary;
-  FileDescriptor fd;
+  trust::FileDescriptor fd;
   for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
     temporary = ".fchba-report." + std::to_string(random());
     fd.reset(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

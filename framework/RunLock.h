@@ -1,8 +1,10 @@
-// One run at a time on the machine. A run holds an exclusive lock on the log folder itself,
-// which nobody but root can remove or rename while it holds the log, and, for anyone who looks
-// there, on one file in it, from its start to its end. Removing or renaming the file therefore
-// lets no second run in. The flash tool inherits both, so that a tool whose parent was killed
-// keeps the next run out until the tool itself has ended.
+// One run at a time on the machine. A run holds an exclusive lock on two things in the log
+// folder, from its start to its end: a folder (0700) and a file (0600), both root's, which no
+// other user can open, and so none can lock. One found with another owner or a wider mode is
+// replaced before it is used: whoever had it open may hold its lock. Removing or renaming
+// either lets no second run in, as the other still keeps it out. The flash tool inherits both,
+// so that a tool whose parent was killed keeps the next run out until the tool itself has
+// ended.
 #pragma once
 
 #include <span>

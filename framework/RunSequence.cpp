@@ -21,6 +21,7 @@
 #include "framework/RunLock.h"
 #include "framework/VersionCompare.h"
 #include "paths/SystemPaths.h"
+#include "trust/PrintableText.h"
 
 namespace framework {
 
@@ -114,7 +115,8 @@ int Run(CBaseCmp& component, const Programs& programs) {
   if (!LoadReference(component.reference)) {
     log.Write("FAILED!\n");
     if (ReferenceFileMissing())
-      Advise(log, std::string("ERROR! : No ") + paths::kReferenceFile + " in " + WorkingFolder() +
+      Advise(log, std::string("ERROR! : No ") + paths::kReferenceFile + " in " +
+                      trust::Printable(WorkingFolder()) +
                       ": run the program in the folder of the unpacked update package.\n");
     return kExitFailed;
   }
@@ -132,8 +134,9 @@ int Run(CBaseCmp& component, const Programs& programs) {
     if (!saved) log.Write("FAILED!\n");
     log.Write("done.\n");
     if (!saved)
-      Advise(log, "ERROR! : The report " + component.discoveryOutputPath +
-                      " was not written: " + ReportProblem(component.discoveryOutputPath) + ".\n");
+      Advise(log, "ERROR! : The report " + trust::Printable(component.discoveryOutputPath) +
+                      " was not written: " +
+                      trust::Printable(ReportProblem(component.discoveryOutputPath)) + ".\n");
     return kExitDiscoveryDone;
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "trust/FileTrust.h"
+#include "trust/PrintableText.h"
 
 namespace hba {
 
@@ -19,9 +20,10 @@ LoadedModule OpenTrustedModule(const char* path) {
       // The libraries are loaded again for the PCI location step: one line per library.
       static std::set<std::string> told;
       if (told.insert(path).second)
-        std::cerr << "WARNING! : The HBA library " << path << " cannot be used (" << verdict.reason
-                  << (verdict.path == path ? "" : ": " + verdict.path) << "), so it was not loaded."
-                  << std::endl;
+        std::cerr << "WARNING! : The HBA library " << trust::Printable(path) << " cannot be used ("
+                  << verdict.reason
+                  << (verdict.path == path ? "" : ": " + trust::Printable(verdict.path))
+                  << "), so it was not loaded." << std::endl;
       return nullptr;
     }
   }

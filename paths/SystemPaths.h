@@ -6,8 +6,10 @@ namespace paths {
 
 inline constexpr char kLogDirectory[] = "/var/zrk";
 inline constexpr char kLogFile[] = "/var/zrk/Component.log";
-// Held by one run at a time; it lives in the checked log folder so that every run meets it.
+// Held by one run at a time, both of them; they live in the checked log folder so that every
+// run meets them, and only root can open them.
 inline constexpr char kRunLockFile[] = "/var/zrk/fchba-update.lock";
+inline constexpr char kRunLockFolder[] = "/var/zrk/fchba-update.lock.d";
 inline constexpr char kReferenceFile[] = "reference.xml";  // in the working directory
 
 // Where the commands the program runs are looked up, whatever PATH its caller had.

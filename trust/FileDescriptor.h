@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+namespace trust {
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
@@ -33,3 +35,5 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+}  // namespace trust

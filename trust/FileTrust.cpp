@@ -22,6 +22,12 @@ std::string FinalFileProblem(const struct stat& st, uid_t extraOwner) {
   return WritersProblem(st, extraOwner);
 }
 
+// Empty when st is the running user's.
+std::string NotOwnProblem(const struct stat& st) {
+  if (st.st_uid == geteuid()) return std::string();
+  return geteuid() == 0 ? kNotOwnedByRoot : kNotOwnedByRunningUser;
+}
+
 std::string WorkingDirectoryPath() {
   char buffer[4096];
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
@@ -51,9 +57,34 @@ Verdict JudgeOwnFolder(const std::string& path) {
     return Judged(path, std::string(kCannotExamine) + std::strerror(errno));
   if (S_ISLNK(st.st_mode)) return Judged(path, kSymbolicLink);
   if (!S_ISDIR(st.st_mode)) return Judged(path, kNotFolder);
-  if (st.st_uid != geteuid())
-    return Judged(path, geteuid() == 0 ? kNotOwnedByRoot : kNotOwnedByRunningUser);
+  if (std::string owner = NotOwnProblem(st); !owner.empty()) return Judged(path, owner);
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Judged(path, kWritableByOthers);
+  return Judged(path);
+}
+
+Verdict JudgeOwnFile(int fd, const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Judged(path, CannotExamine(errno));
+  if (!S_ISREG(st.st_mode)) return Judged(path, kNotRegularFile);
+  // Another user could wipe or forge what it holds.
+  if (std::string owner = NotOwnProblem(st); !owner.empty()) return Judged(path, owner);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+      fchmod(fd, st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) != 0)
+    return Judged(path, kWritableByOthers);
+  return Judged(path);
+}
+
+Verdict JudgePrivateEntry(const struct stat& st, const std::string& path) {
+  if (std::string owner = NotOwnProblem(st); !owner.empty()) return Judged(path, owner);
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return Judged(path, kOpenToOthers);
+  return Judged(path);
+}
+
+Verdict JudgeFolderByName(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return Judged(path, CannotExamine(errno));
+  if (S_ISLNK(st.st_mode)) return Judged(path, kSymbolicLink);
+  if (!S_ISDIR(st.st_mode)) return Judged(path, kNotFolder);
   return Judged(path);
 }
 

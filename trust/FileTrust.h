@@ -22,6 +22,7 @@ inline constexpr char kNotOwnedByRoot[] = "not owned by root";
 inline constexpr char kNotOwnedByRunningUser[] = "not owned by the user running the program";
 inline constexpr char kOwnedByAnotherUser[] = "owned by another user";
 inline constexpr char kWritableByOthers[] = "writable by group or others";
+inline constexpr char kOpenToOthers[] = "open to group or others";
 // A name that goes into a command must be one that no shell reads as anything but a name.
 inline constexpr char kNotPlainName[] =
     "a name with characters other than letters, digits, \".\", \"_\", \"-\" and \"+\"";
@@ -50,6 +51,19 @@ inline constexpr uid_t kNoExtraOwner = static_cast<uid_t>(-1);
 // A folder of the program's own, such as the log folder: a real folder owned by the running
 // user that neither group nor others can write.
 Verdict JudgeOwnFolder(const std::string& path);
+
+// A file of the program's own, such as the log file, open as fd (path for the verdict): a
+// regular file owned by the running user. One our own user left writable by group or others
+// (an older run under a wide umask) is closed to them here, and trusted when that works.
+Verdict JudgeOwnFile(int fd, const std::string& path);
+
+// A file or folder that nobody but the running user may even open, such as the run lock (a
+// lock takes no more than the right to read): owned by that user, and no permission bit for
+// group or others.
+Verdict JudgePrivateEntry(const struct stat& st, const std::string& path);
+
+// A folder to be used, or replaced, by its name: there as a real folder, not as a link to one.
+Verdict JudgeFolderByName(const std::string& path);
 
 // The working directory as the package folder: a folder that neither group nor others can
 // write, sticky or not. Anyone may own it: its owner already decides what the package runs.

@@ -81,6 +81,40 @@ TEST_F(Advice, AReportThatCannotBeWrittenSaysWhy) {
   umount(readOnly.c_str());
 }
 
+// A folder or report name is anyone's to choose: with a line end in it, the advice would forge
+// a "Flash complete [1]" line in the record although nothing was flashed. Every control
+// character in a name shows as "?", in all three programs.
+TEST_F(Advice, NamesInTheLinesForgeNoLine) {
+  const std::string forged = "fw\nFlash complete [1]\nx";
+  const std::string shown = "fw?Flash complete [1]?x";
+  testsupport::MakeDirs(package_ / forged);
+  ASSERT_EQ(chmod((package_ / forged).c_str(), 0755), 0);
+  const auto expectNoForgedLine = [this](std::size_t logBefore) {
+    EXPECT_EQ(("\n" + Log().substr(logBefore)).find("\nFlash complete [1]\n"), std::string::npos)
+        << Log().substr(logBefore);
+  };
+  for (const char* program : {"fchba-update", "fchba-update-qlogic", "fchba-update-brocade"}) {
+    SCOPED_TRACE(program);
+    const std::size_t logBefore = Log().size();
+    const auto run =
+        testsupport::RunProcess({testsupport::BuildDir() + "/" + program}, package_ / forged);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.err, testsupport::NoReferenceAdvice(package_ / shown));
+    expectNoForgedLine(logBefore);
+  }
+
+  fakes::EmulexKit kit;
+  kit.query = kLpe12002Line;
+  Prepare({kLpe12002}, kit);
+  const std::size_t logBefore = Log().size();
+  const auto report = Run({"/d", package_ / forged + "/\x1b[2J/report.xml"});
+  EXPECT_EQ(report.exitCode, 3);
+  EXPECT_EQ(report.err, "ERROR! : The report " + package_ / shown + "/?[2J/report.xml" +
+                            " was not written: the folder " + package_ / shown +
+                            "/?[2J does not exist.\n");
+  expectNoForgedLine(logBefore);
+}
+
 TEST_F(Advice, APackageOfAnotherProgramNamesIt) {
   testsupport::WriteFile(package_ / "reference.xml", ReferenceXml({kLpe12002}));
   struct Case {

@@ -143,43 +143,45 @@ TEST_F(EmulexBrokenPackage, ArchiveThatIsNotTheOwnersAloneIsNotUnpacked) {
   }
 }
 
-// A kit folder or script that another user may write to: that user could swap the script
-// between its check and the run as root.
-TEST_F(EmulexBrokenPackage, KitWritableByOthers) {
+// A kit archive that stores its folders or script as writable by others: another user could
+// swap the script between its check and the run as root, or fill a refused kit for a later
+// removal to follow. The modes are closed to them before the kit leaves the private folder, and
+// the kit runs.
+TEST_F(EmulexBrokenPackage, KitArchiveModesNeverOpenTheKitToOthers) {
+  const char* const kit[] = {"elxflashStandalone-new", "elxflashStandalone-new/lx",
+                             "elxflashStandalone-new/lx/elxflash.sh"};
   struct Case {
     const char* path;
     mode_t mode;
   };
-  const Case cases[] = {{"elxflashStandalone-new", 0777},
-                        {"elxflashStandalone-new/lx", 0775},
-                        {"elxflashStandalone-new/lx/elxflash.sh", 0666}};
+  const Case cases[] = {{kit[0], 0777}, {kit[1], 0775}, {kit[2], 0666}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     testsupport::TempDir stage;
     std::filesystem::create_directories(stage / "elxflashStandalone-new/lx");
     std::filesystem::copy_file(KitSimSource(), stage / "elxflashStandalone-new/lx/elxflash.sh");
+    testsupport::WriteFile(stage / "elxflashStandalone-new/lx/notes", "kept\n", 0666);
     // Everything else as a sound kit has it, whatever the test's umask.
-    for (const char* path : {"elxflashStandalone-new", "elxflashStandalone-new/lx",
-                             "elxflashStandalone-new/lx/elxflash.sh"})
-      ASSERT_EQ(chmod((stage / path).c_str(), 0755), 0);
+    for (const char* path : kit) ASSERT_EQ(chmod((stage / path).c_str(), 0755), 0);
     ASSERT_EQ(chmod((stage / c.path).c_str(), c.mode), 0);
     std::filesystem::remove_all(package_ / "elxflashStandalone-new");
     std::filesystem::remove(package_ / "elxflashStandalone-new.zip");
     fakes::WriteEmulexKitSettings(package_.path(), kit_);
     fakes::PackEmulexKit(stage.path(), package_ / "elxflashStandalone-new.zip");
-    const std::size_t logBefore = Log().size();
+    // Unpacked as it was packed, the mode under test would be there.
+    auto listed = testsupport::RunProcess({"zipinfo", package_ / "elxflashStandalone-new.zip"});
+    ASSERT_NE(listed.out.find(c.mode == 0666 ? "-rw-rw-rw-" : "rwxrwx"), std::string::npos)
+        << listed.out;
 
-    auto run = BoundedRun({"/f"});
+    auto run = BoundedRun();
 
-    EXPECT_EQ(run.exitCode, 7) << run.err;
-    EXPECT_EQ(run.out, testsupport::kRunStarted + "Preparing the Emulex Kit...FAILED!\n" +
-                           Unusable(std::string("./") + c.path, "writable by group or others"));
-    EXPECT_EQ(Log().substr(logBefore), run.out);
-    EXPECT_EQ(KitCalls(), "");
-    // Unpacked as packed, so the refusal was for the mode under test.
-    struct stat st;
-    ASSERT_EQ(lstat((package_ / c.path).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(KitCalls(), "/q\n/update\n");
+    for (const char* path : {kit[0], kit[1], kit[2], "elxflashStandalone-new/lx/notes"}) {
+      struct stat st;
+      ASSERT_EQ(lstat((package_ / path).c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u) << path;
+    }
   }
 }
 
@@ -265,7 +267,11 @@ TEST_F(EmulexBrokenPackage, KitScriptThatIsALink) {
   struct stat st;
   ASSERT_EQ(stat(victim.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 04755u);
-  ASSERT_TRUE(std::filesystem::is_symlink(package_ / "elxflashStandalone-new/lx/elxflash.sh"));
+  // Judged where it was unpacked, and removed there: a refused kit never reaches the package.
+  for (const auto& entry : std::filesystem::directory_iterator(package_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::symlink_status(package_ / "elxflashStandalone-new")));
 }
 
 // A kit folder that is a link to a folder elsewhere: its script is not inside the package.
@@ -298,6 +304,91 @@ TEST_F(EmulexBrokenPackage, LinkAtTheKitFolderNameTakesNoWrite) {
   EXPECT_TRUE(std::filesystem::is_symlink(package_ / fakes::kEmulexKitFolder));
   for (const auto& entry : std::filesystem::directory_iterator(package_.path()))
     EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
+}
+
+// A folder of root's that only root can enter, full of files that the old kit folder's names
+// would also reach.
+std::vector<std::string> PlantRootOnlyFiles(const std::string& folder, const std::string& alike,
+                                            int count) {
+  std::vector<std::string> names;
+  testsupport::MakeDirs(folder);
+  testsupport::MakeDirs(alike);
+  for (int i = 0; i < count; ++i) {
+    names.push_back("f" + std::to_string(i));
+    testsupport::WriteFile(folder + "/" + names.back(), "root's\n", 0600);
+    testsupport::WriteFile(alike + "/" + names.back(), "old kit\n", 0666);
+  }
+  EXPECT_EQ(chmod(folder.c_str(), 0700), 0);
+  return names;
+}
+
+std::size_t Remaining(const std::string& folder, const std::vector<std::string>& names) {
+  std::size_t n = 0;
+  for (const std::string& name : names) n += testsupport::FileExists(folder + "/" + name);
+  return n;
+}
+
+// The kit folder of an earlier run, left open to others (by an older version, or unpacked so by
+// hand), is removed when the new kit takes its place. Another user who keeps a process inside it
+// swaps its sub-folder for a link to a root-only folder as soon as its files start to go: the
+// removal, which works through descriptors, deletes nothing behind the link.
+TEST_F(EmulexBrokenPackage, RemovingTheOldKitFollowsNoLinkSwappedIn) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  ASSERT_EQ(chmod(package_.path().c_str(), 0755), 0);
+  const std::string old = package_ / fakes::kEmulexKitFolder;
+  const std::string victim = outside_ / "root-only";
+  const auto names = PlantRootOnlyFiles(victim, old + "/a", 5000);
+  for (const std::string& folder : {old, old + "/a"}) ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const std::string swapper =
+      "import os, sys, time\n"
+      "first = len(os.listdir('a'))\n"
+      "open('ready', 'w').close()\n"
+      "end = time.time() + 60\n"
+      "while time.time() < end:\n"
+      "    try:\n"
+      "        if len(os.listdir('a')) == first: continue\n"
+      "        os.rename('a', 'a.gone'); os.symlink(sys.argv[1], 'a'); print('swapped')\n"
+      "    except OSError as e:\n"
+      "        print('refused:', e)\n"
+      "    break\n";
+  BackgroundRun other({"/usr/bin/setpriv", "--reuid=" + std::to_string(testsupport::kOtherUser),
+                       "--regid=" + std::to_string(testsupport::kOtherUser), "--clear-groups", "--",
+                       "/usr/bin/python3", "-c", swapper, victim},
+                      old);
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::FileExists(old + "/ready"); }));
+
+  auto run = BoundedRun();
+  const auto swapped = other.Wait(60);
+
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(Remaining(victim, names), names.size()) << swapped.out << swapped.err;
+  EXPECT_FALSE(testsupport::FileExists(package_ / fakes::kEmulexKitFolder + "/a/f0"));
+  for (const auto& entry : std::filesystem::directory_iterator(package_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << entry.path();
+}
+
+// A run stopped while unzip ran leaves its private unpack folder. The next run removes it, and
+// every link in it as a link; a folder of that name that another user made is not the program's
+// and stays.
+TEST_F(EmulexBrokenPackage, LeftoversOfAStoppedUnpackAreRemovedAsLinks) {
+  fakes::InstallEmulexKit(package_.path(), kit_);
+  const std::string victim = outside_ / "root-only";
+  const auto names = PlantRootOnlyFiles(victim, outside_ / "unused", 3);
+  const std::string leftover = package_ / ".fchba-unpack.Ab12Cd";
+  testsupport::WriteFile(leftover + "/elxflashStandalone-sim/lx/elxflash.s", "partly\n");
+  std::filesystem::create_directory_symlink(victim, leftover + "/elxflashStandalone-sim/data");
+  std::filesystem::create_symlink(victim + "/f0", leftover + "/f0");
+  ASSERT_EQ(chmod(leftover.c_str(), 0700), 0);
+  const std::string foreign = package_ / ".fchba-unpack.Zz99Yy";
+  testsupport::MakeDirs(foreign);
+  ASSERT_EQ(chown(foreign.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+
+  auto run = BoundedRun();
+
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
+  EXPECT_TRUE(std::filesystem::is_directory(foreign));
+  EXPECT_EQ(Remaining(victim, names), names.size());
 }
 
 // The kit unpacked earlier from the same archive is no second kit: it is unpacked over.

@@ -305,6 +305,20 @@ class HbaPackage : public ::testing::Test {
            fakehba::WriteHbaConf({{name, vendorFolder + "/lib.so"}});
          },
          "owned by another user: " + vendorFolder},
+        // A root's link into a folder whose name another user chose: the warning names that
+        // folder, and a line end in its name would forge the next line.
+        {"link into a folder of another user whose name forges a line", vendorFolder + "/lib.so",
+         [&] {
+           const std::string forged = "/usr/lib/fchba-forged\nFlash complete [1]";
+           std::filesystem::create_directories(vendorFolder);
+           std::filesystem::create_directories(forged);
+           ASSERT_EQ(chown(forged.c_str(), testsupport::kOtherUser, 0), 0);
+           fakehba::InstallLibrary(fakehba::Kind::Combined, forged + "/lib.so",
+                                   fakehba::DataFile(adapters));
+           std::filesystem::create_symlink(forged + "/lib.so", vendorFolder + "/lib.so");
+           fakehba::WriteHbaConf({{name, vendorFolder + "/lib.so"}});
+         },
+         "owned by another user: /usr/lib/fchba-forged?Flash complete [1]"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -322,6 +336,7 @@ class HbaPackage : public ::testing::Test {
           << run.err;
       EXPECT_TRUE(ToolCalls().empty());
       std::filesystem::remove_all(vendorFolder);
+      std::filesystem::remove_all("/usr/lib/fchba-forged\nFlash complete [1]");
     }
   }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/background_run.h"
@@ -28,7 +30,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 // True once no process holds the run lock any more, neither the folder's nor the file's.
 bool LockIsFree() {
-  for (const char* path : {paths::kLogDirectory, paths::kRunLockFile}) {
+  for (const char* path : {paths::kRunLockFolder, paths::kRunLockFile}) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -120,7 +122,7 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
       ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
       EXPECT_EQ(first.Wait().termSignal, SIGKILL);
       const std::string fds = Setting("fds");
-      EXPECT_NE(fds.find(std::string(" -> ") + paths::kLogDirectory + "\n"), std::string::npos)
+      EXPECT_NE(fds.find(std::string(" -> ") + paths::kRunLockFolder + "\n"), std::string::npos)
           << "the kit itself holds the folder's lock";
       EXPECT_NE(fds.find(paths::kRunLockFile), std::string::npos) << "and the file's";
       const pid_t shell = std::stoi(testsupport::ReadFile(parentFile));
@@ -143,31 +145,129 @@ TEST_F(OneRunAtATime, AFlashToolWhoseRunWasKilledKeepsTheNextRunOut) {
   }
 }
 
-// Both while the first run's kit flashes: a removed lock file is made anew by the second run,
-// a renamed one is left where it went; neither lets the second run flash.
-TEST_F(OneRunAtATime, RemovingOrRenamingTheLockFileLetsNoSecondRunIn) {
-  for (const bool rename : {false, true}) {
-    SCOPED_TRACE(rename ? "renamed" : "removed");
-    ScriptKit(true, false);
-    BackgroundRun first({testsupport::ProgramPath()}, package_.path());
-    ASSERT_TRUE(WaitUntil([&] { return fakes::HeldEmulexKit(package_.path()) != 0; }));
-    const std::string moved = std::string(paths::kLogDirectory) + "/moved.lock";
-    if (rename) {
-      ASSERT_EQ(std::rename(paths::kRunLockFile, moved.c_str()), 0);
-    } else {
-      ASSERT_TRUE(std::filesystem::remove(paths::kRunLockFile));
+// Both while the first run's kit flashes: the lock file or the lock folder removed (the file is
+// made anew by the second run) or renamed (left where it went); none lets the second run flash,
+// as the other part of the lock still keeps it out.
+TEST_F(OneRunAtATime, RemovingOrRenamingEitherPartOfTheLockLetsNoSecondRunIn) {
+  for (const char* lock : {paths::kRunLockFile, paths::kRunLockFolder}) {
+    for (const bool rename : {false, true}) {
+      SCOPED_TRACE(std::string(lock) + (rename ? " renamed" : " removed"));
+      ScriptKit(true, false);
+      BackgroundRun first({testsupport::ProgramPath()}, package_.path());
+      ASSERT_TRUE(WaitUntil([&] { return fakes::HeldEmulexKit(package_.path()) != 0; }));
+      const std::string moved = std::string(paths::kLogDirectory) + "/moved.lock";
+      if (rename) {
+        ASSERT_EQ(std::rename(lock, moved.c_str()), 0);
+      } else {
+        ASSERT_TRUE(std::filesystem::remove(lock));
+      }
+
+      const auto second = Run();
+      fakes::ReleaseEmulexKit(package_.path());
+      const auto firstRun = first.Wait();
+
+      EXPECT_EQ(second.exitCode, 7);
+      EXPECT_EQ(second.out, testsupport::kRunBusy);
+      EXPECT_EQ(firstRun.exitCode, 1);
+      EXPECT_EQ(KitCalls(), "/q\n/update\n") << "one flash";
+      std::filesystem::remove(moved);
     }
-
-    const auto second = Run();
-    fakes::ReleaseEmulexKit(package_.path());
-    const auto firstRun = first.Wait();
-
-    EXPECT_EQ(second.exitCode, 7);
-    EXPECT_EQ(second.out, testsupport::kRunBusy);
-    EXPECT_EQ(firstRun.exitCode, 1);
-    EXPECT_EQ(KitCalls(), "/q\n/update\n") << "one flash";
-    std::filesystem::remove(moved);
   }
+}
+
+// A lock needs no more than the right to read, so another local user could hold whatever a run
+// locks that they can open, and every run would stop "in progress" with no run going on. Each
+// attacker here holds their lock, taken as a real second user, while a run starts: the run locks
+// only what no one else can open, replaces a lock it finds open to others before it uses it, and
+// flashes.
+TEST_F(OneRunAtATime, NoOtherUserCanHoldTheLock) {
+  ScriptKit(false, false);
+  testsupport::TempDir attacker;
+  ASSERT_EQ(chown(attacker.path().c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+  struct Case {
+    const char* what;
+    const char* path;  // what the attacker locks
+    bool folder;       // made as a folder, else a file (the log folder is there already)
+    uid_t owner;
+    mode_t mode;
+  };
+  const uid_t other = testsupport::kOtherUser;
+  const Case cases[] = {
+      {"the log folder, which others can read", paths::kLogDirectory, true, 0, 0},
+      {"a lock file left readable", paths::kRunLockFile, false, 0, 0644},
+      {"a lock file of another user", paths::kRunLockFile, false, other, 0600},
+      {"a lock folder left readable", paths::kRunLockFolder, true, 0, 0755},
+      {"a lock folder of another user", paths::kRunLockFolder, true, other, 0700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(paths::kRunLockFile);
+    std::filesystem::remove_all(paths::kRunLockFolder);
+    if (c.mode != 0) {
+      if (c.folder) {
+        ASSERT_EQ(mkdir(c.path, c.mode), 0);
+      } else {
+        testsupport::WriteFile(c.path, "", c.mode);
+      }
+      ASSERT_EQ(chmod(c.path, c.mode), 0);
+      ASSERT_EQ(chown(c.path, c.owner, c.owner), 0);
+    }
+    const std::string ready = attacker / "ready";
+    std::filesystem::remove(ready);
+    BackgroundRun holder(
+        {"/usr/bin/setpriv", "--reuid=" + std::to_string(other), "--regid=" + std::to_string(other),
+         "--clear-groups", "--", "flock", "-n", c.path, "sh", "-c", ": >ready; exec sleep 120"},
+        attacker.path());
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::FileExists(ready); }))
+        << "the attacker holds the lock";
+    const std::string callsBefore = KitCalls();
+
+    const auto run = Run();
+
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(run.out.find(testsupport::kRunBusy), std::string::npos) << run.out;
+    EXPECT_EQ(KitCalls(), callsBefore + "/q\n/update\n");
+    for (const auto& [lock, mode] : {std::pair{paths::kRunLockFile, S_IFREG | 0600},
+                                     std::pair{paths::kRunLockFolder, S_IFDIR | 0700}}) {
+      struct stat st;
+      ASSERT_EQ(lstat(lock, &st), 0) << lock;
+      EXPECT_EQ(st.st_uid, 0u) << lock;
+      EXPECT_EQ(st.st_mode & (S_IFMT | 07777), static_cast<mode_t>(mode)) << lock;
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(paths::kLogDirectory))
+    EXPECT_NE(entry.path().filename().string().rfind(".fchba-", 0), 0u) << "replaced, not left";
+}
+
+// A run whose lock file was removed mid-flash still holds the lock folder: the log rotation and
+// the package's removal, as packaged, see the run and leave the log and the lock alone.
+TEST_F(OneRunAtATime, RotationAndPurgeSeeARunWhoseLockFileWasRemoved) {
+  if (!testsupport::FileExists("/usr/sbin/logrotate")) GTEST_SKIP() << "no logrotate";
+  ScriptKit(true, false);
+  BackgroundRun first({testsupport::ProgramPath()}, package_.path());
+  ASSERT_TRUE(WaitUntil([&] { return fakes::HeldEmulexKit(package_.path()) != 0; }));
+  ASSERT_TRUE(std::filesystem::remove(paths::kRunLockFile));
+  testsupport::TempDir state;
+
+  const auto rotated = testsupport::RunProcess({"logrotate", "-f", "-s", state / "status",
+                                                testsupport::SourceDir() + "/packaging/logrotate"});
+  const auto purged =
+      testsupport::RunProcess({"sh", testsupport::SourceDir() + "/packaging/postrm", "purge"});
+  const bool folderKept = std::filesystem::is_directory(paths::kRunLockFolder);
+  fakes::ReleaseEmulexKit(package_.path());
+  EXPECT_EQ(first.Wait().exitCode, 1);
+
+  EXPECT_NE(rotated.exitCode, 0);
+  EXPECT_NE(rotated.err.find(std::string("fchba-update: a run holds ") + paths::kRunLockFolder +
+                             ", so Component.log is rotated another day"),
+            std::string::npos)
+      << rotated.err;
+  EXPECT_FALSE(testsupport::FileExists(std::string(paths::kLogFile) + ".1"));
+  EXPECT_EQ(purged.exitCode, 0);
+  EXPECT_EQ(purged.err,
+            std::string("fchba-update: a run holds ") + paths::kRunLockFolder + "; it stays\n");
+  EXPECT_TRUE(folderKept);
+  EXPECT_NE(Log().find("Flash complete [1]\n"), std::string::npos) << "the log stayed in place";
 }
 
 TEST_F(OneRunAtATime, AProcessTheKitLeftRunningKeepsNoLaterRunOut) {
@@ -179,7 +279,7 @@ TEST_F(OneRunAtATime, AProcessTheKitLeftRunningKeepsNoLaterRunOut) {
   const pid_t left = std::stoi(lingering);
   ASSERT_EQ(kill(left, 0), 0) << "still running";
   // It has the lock's open descriptions, but no longer the lock.
-  EXPECT_TRUE(HasOpen(left, paths::kLogDirectory));
+  EXPECT_TRUE(HasOpen(left, paths::kRunLockFolder));
   EXPECT_TRUE(HasOpen(left, paths::kRunLockFile));
   EXPECT_TRUE(LockIsFree());
 

@@ -135,7 +135,7 @@ TEST_F(ReportTarget, AnotherUsersLinkIsNotFollowed) {
   ASSERT_EQ(chmod(shared_.path().c_str(), 01777), 0);
   const std::string fifo = outside_ / "device";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const FileDescriptor reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const trust::FileDescriptor reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   ASSERT_TRUE(reader.valid());
   auto plant = [](const std::string& target, const std::string& link) {
     auto made = testsupport::RunAsOtherUser({"ln", "-s", target, link});

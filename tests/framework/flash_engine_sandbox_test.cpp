@@ -78,7 +78,7 @@ TEST_F(FlashEngineTest, TheToolInheritsTheRunLockAndStartsWithStopsIgnored) {
   sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
   signal(SIGUSR1, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
-  EXPECT_NE(said.find(std::string(paths::kLogDirectory) + "\n" + paths::kRunLockFile + "\n"),
+  EXPECT_NE(said.find(std::string(paths::kRunLockFolder) + "\n" + paths::kRunLockFile + "\n"),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("SigIgn:\t0000000001004207"), std::string::npos) << said;

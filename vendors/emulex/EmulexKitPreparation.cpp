@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <ftw.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,8 @@
 #include "framework/CommandRunner.h"
 #include "framework/ComponentLog.h"
 #include "framework/PackageTool.h"
+#include "trust/DescriptorTree.h"
+#include "trust/FileTrust.h"
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"
 
@@ -29,7 +30,7 @@ using framework::CommandStatus;
 using framework::PackageFileCause;
 using framework::PackageFolderCause;
 using framework::RunShell;
-using framework::ToolCause;
+using framework::UnpackedToolCause;
 using framework::UnusableFileLine;
 
 namespace EmulexComp {
@@ -66,16 +67,6 @@ std::string UnpackCause(const std::string& into) {
          std::to_string(status.ExitCode()) + ").\n";
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  std::remove(path);
-  return 0;
-}
-
-// Never follows a link and stays on its file system; what cannot be removed stays.
-void RemoveTree(const std::string& path) {
-  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
-
 // The entries of the unpacked archive that look like a kit folder.
 std::vector<std::string> KitFolders(const std::string& unpacked) {
   std::vector<std::string> names;
@@ -87,11 +78,31 @@ std::vector<std::string> KitFolders(const std::string& unpacked) {
   return names;
 }
 
-// A private folder that only root can write gets the archive, so that no link planted in the
-// package folder, and none that the archive itself holds, can take unzip's writes elsewhere.
-// Only the kit folder is then moved into the package folder, in place of the one from an
-// earlier run. Empty when the kit is ready, else the one line that says why not; folder is the
-// kit folder's name.
+// Where each run unpacks the archive: a private folder that only root can write, so that no
+// link planted in the package folder, and none that the archive itself holds, can take unzip's
+// writes elsewhere.
+constexpr char kUnpackFolder[] = "./.fchba-unpack.XXXXXX";
+constexpr char kUnpackLeftovers[] = ".fchba-unpack.*";
+
+// A run stopped while unzip ran leaves its private folder behind; the next one removes it.
+void RemoveLeftovers() {
+  std::vector<std::string> leftovers;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir))
+    if (fnmatch(kUnpackLeftovers, entry->d_name, 0) == 0) leftovers.emplace_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : leftovers) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+      trust::RemoveTree(AT_FDCWD, name);
+  }
+}
+
+// The kit folder in the private folder is made ready and judged there, and only a kit that
+// passes is moved into the package folder, in place of the one from an earlier run; a refused
+// one never reaches it. Empty when the kit is ready, else the one line that says why not;
+// folder is the kit folder's name.
 std::string UnpackKit(const std::string& unpacked, std::string& folder) {
   std::string cause = UnpackCause(unpacked);
   if (!cause.empty()) return cause;
@@ -105,23 +116,26 @@ std::string UnpackKit(const std::string& unpacked, std::string& folder) {
   folder = folders.front();
   if (!PlainName(folder)) return UnusableFileLine(folder, trust::kNotPlainName);
   const std::string fresh = unpacked + "/" + folder;
+  if (const trust::Verdict kit = trust::JudgeFolderByName(fresh); !kit.trusted())
+    return UnusableFileLine(folder, kit.reason);
+  // The archive's modes could open the kit to other users' writes once it is in the package.
+  if (!trust::CloseTreeToOthers(AT_FDCWD, fresh))
+    return UnusableFileLine(folder, trust::kWritableByOthers);
   struct stat st;
-  if (lstat(fresh.c_str(), &st) != 0) return UnusableFileLine(folder, trust::CannotExamine(errno));
-  if (S_ISLNK(st.st_mode)) return UnusableFileLine(folder, trust::kSymbolicLink);
-  if (!S_ISDIR(st.st_mode)) return UnusableFileLine(folder, trust::kNotFolder);
   if (lstat((fresh + kKitScriptInFolder).c_str(), &st) != 0 && errno == ENOENT)
     return std::string("ERROR! : No Emulex kit script ") + kKitScriptPattern +
            " after unpacking.\n";
+  cause = UnpackedToolCause(unpacked, folder + kKitScriptInFolder);
+  if (!cause.empty()) return cause;
 
   const std::string placed = "./" + folder;
-  if (lstat(placed.c_str(), &st) != 0) {
-    if (errno != ENOENT) return UnusableFileLine(placed, trust::CannotExamine(errno));
+  const trust::Verdict earlier = trust::JudgeFolderByName(placed);
+  if (earlier.reason == trust::kMissing) {
     if (rename(fresh.c_str(), placed.c_str()) != 0)
       return UnusableFileLine(placed, trust::CannotExamine(errno));
     return "";
   }
-  if (S_ISLNK(st.st_mode)) return UnusableFileLine(placed, trust::kSymbolicLink);
-  if (!S_ISDIR(st.st_mode)) return UnusableFileLine(placed, trust::kNotFolder);
+  if (!earlier.trusted()) return UnusableFileLine(earlier);
   // The earlier kit goes into the private folder, and is removed with it.
   if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, placed.c_str(), RENAME_EXCHANGE) != 0)
     return UnusableFileLine(placed, trust::CannotExamine(errno));
@@ -133,6 +147,7 @@ std::string UnpackKit(const std::string& unpacked, std::string& folder) {
 std::string KitCause(std::string& script) {
   std::string cause = PackageFolderCause();
   if (!cause.empty()) return cause;
+  RemoveLeftovers();
   std::string archive;
   const std::size_t archives = CountMatches(kKitArchive, archive);
   if (archives == 0)
@@ -145,16 +160,16 @@ std::string KitCause(std::string& script) {
   cause = PackageFileCause(archive);
   if (!cause.empty()) return cause;
 
-  char unpacked[] = "./.fchba-unpack.XXXXXX";
-  if (mkdtemp(unpacked) == nullptr)
+  std::string unpacked = kUnpackFolder;
+  if (mkdtemp(unpacked.data()) == nullptr)
     return std::string("ERROR! : The Emulex kit archive could not be unpacked (") +
            std::strerror(errno) + ").\n";
   std::string folder;
   cause = UnpackKit(unpacked, folder);
-  RemoveTree(unpacked);
+  trust::RemoveTree(AT_FDCWD, unpacked);
   if (!cause.empty()) return cause;
   script = "./" + folder + kKitScriptInFolder;
-  return ToolCause(script);
+  return "";
 }
 
 }  // namespace
