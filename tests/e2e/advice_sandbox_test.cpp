@@ -72,8 +72,9 @@ TEST_F(Advice, AReportThatCannotBeWrittenSaysWhy) {
     const auto run = Run({"/d", c.path});
     const std::string advice =
         "ERROR! : The report " + c.path + " was not written: " + c.reason + ".\n";
-    const std::string lines = kRunStart + "Generating self-discovery XML...FAILED!\ndone.\n";
-    EXPECT_EQ(run.exitCode, 3);
+    // A report that was not written is a failure: no "done." after "FAILED!".
+    const std::string lines = kRunStart + "Generating self-discovery XML...FAILED!\n";
+    EXPECT_EQ(run.exitCode, 7);
     EXPECT_EQ(run.out, lines);
     EXPECT_EQ(run.err, advice);
     EXPECT_EQ(Log().substr(logBefore), lines + advice);
@@ -129,10 +130,13 @@ TEST_F(Advice, NotRootSaysToRunAsRoot) {
         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", testsupport::ProgramPath()},
         package_.path());
     EXPECT_EQ(run.exitCode, 7);
-    EXPECT_EQ(run.out, std::string("ERROR! : The log folder /var/zrk is unsafe (") +
+    // What to do first, then why; the folder is made by a system call, so no shell's text.
+    EXPECT_EQ(run.out, root + "ERROR! : The log folder /var/zrk is unsafe (" +
                            (folder ? "not owned by the user running the program"
                                    : "cannot be examined: No such file or directory") +
-                           "), so nothing was done.\n" + root);
+                           "), so nothing was done.\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(testsupport::FileExists(paths::kHistoryFile)) << "nothing in another's folder";
   }
 }
 

@@ -343,7 +343,7 @@ class HbaPackage : public ::testing::Test {
     EXPECT_EQ(flash.err, "");
     std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
     log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
-    EXPECT_EQ(Log(), discovery.out + log);
+    EXPECT_EQ(Log(), testsupport::kRunStarted + "Generating self-discovery XML...done.\n" + log);
     EXPECT_EQ(ToolCalls(), calls);
   }
 
