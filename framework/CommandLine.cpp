@@ -39,7 +39,7 @@ ParseResult Refuse(CBaseCmp& component, const std::string& word) {
   const std::string line = "ERROR! : The command line holds \"" + word +
                            "\", which is no option, so nothing was done.\n";
   std::cerr << line << std::flush;
-  component.log.WriteToFile(line);
+  if (component.log.CanAppend()) component.log.WriteToFile(line);
   return ParseResult::Refused;
 }
 

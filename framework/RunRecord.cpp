@@ -28,14 +28,10 @@ void AppendEscape(std::string& out, unsigned code) {
   out += text;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (code & 0x3F));
+// A byte that is no UTF-8, as the character of the same code.
+void AppendLatin1(std::string& out, unsigned char byte) {
+  out += static_cast<char>(0xC0 | (byte >> 6));
+  out += static_cast<char>(0x80 | (byte & 0x3F));
 }
 
 // A JSON string of bytes: well-formed UTF-8 passes, any other byte stands for the character of
@@ -62,7 +58,7 @@ std::string Json(const std::string& bytes) {
       if (c < 0xA0)
         AppendEscape(out, c);
       else
-        AppendUtf8(out, c);
+        AppendLatin1(out, c);
       ++i;
       continue;
     }

@@ -128,8 +128,8 @@ TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreRefusedByName) {
   for (const std::string& word : {bytes, std::string(100000, 'x'), std::string()}) {
     const std::size_t logBefore = testsupport::ReadFile(kLog).size();
     const auto run = Run({word, "/s"});
-    const std::string refusal =
-        "ERROR! : The command line holds \"" + word + "\", which is no option, so nothing was done.\n";
+    const std::string refusal = "ERROR! : The command line holds \"" + word +
+                                "\", which is no option, so nothing was done.\n";
     EXPECT_EQ(run.exitCode, 7);
     EXPECT_EQ(run.out, kUsage);
     EXPECT_EQ(run.err, refusal);
