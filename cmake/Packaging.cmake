@@ -54,6 +54,7 @@ fchba_man_page_link(fchba-update-brocade.8 fchba-update.8)
 fchba_gzip(fchba_changelog ${packaging}/changelog ${packaging_out}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/report.md ${PROJECT_SOURCE_DIR}/docs/report.xsd
               ${PROJECT_SOURCE_DIR}/docs/reference-file.md ${PROJECT_SOURCE_DIR}/docs/reference.xsd
+              ${PROJECT_SOURCE_DIR}/docs/history.md ${PROJECT_SOURCE_DIR}/docs/history.schema.json
               ${packaging}/copyright ${packaging_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

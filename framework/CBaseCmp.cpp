@@ -50,7 +50,7 @@ int CBaseCmp::Flash() {
 }
 
 bool CBaseCmp::WriteDiscoveryReport() {
-  return WriteDiscoveryXml(info, discoveryOutputPath);
+  return WriteDiscoveryXml(info, discoveryOutputPath).saved();
 }
 
 int CBaseCmp::FindReferenceDevice(const std::wstring& deviceId) {
@@ -69,7 +69,7 @@ OverallActionCode CBaseCmp::OverallAction() const {
 }
 
 void CBaseCmp::SetSilent() {
-  log.consoleOff = true;
+  log.SetConsoleOff(true);
 }
 
 bool CBaseCmp::HasAdapters() const {

@@ -60,10 +60,10 @@ class CBaseCmp {
   int CompareVersions(std::wstring a, std::wstring b) const;
 
   // Silent mode (/s): nothing on the console, the log file still gets everything, and the
-  // vendor tools are asked to be quiet as well. The log's consoleOff is the one place it is
-  // held.
+  // vendor tools are asked to be quiet as well. The log's console switch is the one place it
+  // is held.
   void SetSilent();
-  bool Silent() const { return log.consoleOff; }
+  bool Silent() const { return log.ConsoleOff(); }
 
   ComponentLog log;
   bool discovery = false;

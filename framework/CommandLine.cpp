@@ -1,8 +1,8 @@
 #include "framework/CommandLine.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <iostream>
+#include <string>
 
 #include "framework/CBaseCmp.h"
 
@@ -10,34 +10,74 @@ namespace framework {
 
 namespace {
 
-bool IsOneOf(const char* argument, std::initializer_list<const char*> words) {
-  for (const char* word : words)
-    if (std::strcmp(argument, word) == 0) return true;
-  return false;
+enum class Option { Silent, Force, Help, Version, Discovery };
+
+struct OptionWord {
+  const char* word;
+  Option option;
+};
+
+// Every word the program knows; any other word after the program's name refuses the run.
+constexpr OptionWord kOptionWords[] = {
+    {"/s", Option::Silent},  {"-s", Option::Silent},    {"/f", Option::Force},
+    {"-f", Option::Force},   {"/e", Option::Force},     {"-e", Option::Force},
+    {"/g", Option::Force},   {"-g", Option::Force},     {"/h", Option::Help},
+    {"-h", Option::Help},    {"--help", Option::Help},  {"--version", Option::Version},
+    {"-V", Option::Version}, {"/d", Option::Discovery}, {"-d", Option::Discovery},
+};
+
+const OptionWord* FindOption(const char* argument) {
+  for (const OptionWord& entry : kOptionWords)
+    if (std::strcmp(argument, entry.word) == 0) return &entry;
+  return nullptr;
+}
+
+// A typo must never flash: the word is named on standard error, also in silent mode, and in the
+// log, and nothing else happens.
+ParseResult Refuse(CBaseCmp& component, const std::string& word) {
+  PrintUsage();
+  const std::string line = "ERROR! : The command line holds \"" + word +
+                           "\", which is no option, so nothing was done.\n";
+  std::cerr << line << std::flush;
+  if (component.log.CanAppend()) component.log.WriteToFile(line);
+  return ParseResult::Refused;
 }
 
 }  // namespace
 
 ParseResult ParseCommandLine(CBaseCmp& component, int argc, char** argv) {
-  // argv[0] is examined like every other argument, and the argument after /d is examined
-  // again in its own turn: callers may rely on both.
+  bool pathFollows = false;  // argv[i] is the word after /d
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument == nullptr) continue;
-    if (IsOneOf(argument, {"/s", "-s"})) {
-      component.SetSilent();
-    } else if (IsOneOf(argument, {"/f", "-f", "/e", "-e", "/g", "-g"})) {
-      component.force = true;
-    } else if (IsOneOf(argument, {"/h", "-h"})) {
-      PrintUsage();
-      return ParseResult::UsagePrinted;
-    } else if (IsOneOf(argument, {"/d", "-d"})) {
-      component.discovery = true;
-      if (i + 1 >= argc || argv[i + 1] == nullptr) {
+    const bool isPath = pathFollows;
+    pathFollows = false;
+    const OptionWord* entry = FindOption(argument);
+    if (entry == nullptr) {
+      if (i == 0 || isPath) continue;
+      return Refuse(component, argument);
+    }
+    switch (entry->option) {
+      case Option::Silent:
+        component.SetSilent();
+        break;
+      case Option::Force:
+        component.force = true;
+        break;
+      case Option::Help:
         PrintUsage();
-        return ParseResult::Unusable;
-      }
-      component.discoveryOutputPath = argv[i + 1];
+        return ParseResult::UsagePrinted;
+      case Option::Version:
+        return ParseResult::VersionAsked;
+      case Option::Discovery:
+        component.discovery = true;
+        if (i + 1 >= argc || argv[i + 1] == nullptr) {
+          PrintUsage();
+          return ParseResult::Unusable;
+        }
+        component.discoveryOutputPath = argv[i + 1];
+        pathFollows = true;
+        break;
     }
   }
   return ParseResult::Proceed;
@@ -50,6 +90,8 @@ void PrintUsage() {
   std::cout << "    /f = Force the installation" << std::endl;
   std::cout << "    /s = Execute silently" << std::endl;
   std::cout << "    /d [path] = Perform self-discovery and output to [path]" << std::endl;
+  std::cout << "    /h = Show this usage" << std::endl;
+  std::cout << "    The exit codes are explained in the manual page: man fchba-update" << std::endl;
 }
 
 }  // namespace framework

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "framework/ReportFile.h"
 #include "framework/TextConversion.h"
@@ -14,38 +15,10 @@ namespace framework {
 
 namespace {
 
+ReportVerdict g_verdict;
+
 const xmlChar* Xml(const char* text) {
   return reinterpret_cast<const xmlChar*>(text);
-}
-
-// Length of the well-formed UTF-8 sequence of an XML character at pos, or 0 if there is none.
-std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t pos) {
-  const unsigned char lead = bytes[pos];
-  std::size_t length;
-  char32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - pos < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = bytes[pos + i];
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (length == 3 && code < 0x800) return 0;  // overlong
-  if (length == 4 && code < 0x10000) return 0;
-  if (code >= 0xD800 && code <= 0xDFFF) return 0;
-  if (code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF) return 0;
-  return length;
 }
 
 // The library takes attribute values as UTF-8 and writes them out unchecked: a stray byte
@@ -125,9 +98,9 @@ void AddDevice(xmlNodePtr devices, const AdapterEntry& adapter) {
 
 }  // namespace
 
-bool WriteDiscoveryXml(const ComponentInfo& info, const std::string& path) {
+ReportVerdict WriteDiscoveryXml(const ComponentInfo& info, const std::string& path) {
   const XmlDocument doc(xmlNewDoc(Xml("1.0")));
-  if (doc == nullptr) return false;
+  if (doc == nullptr) return g_verdict = ReportVerdict{ReportProblem::WriteFailed, {}, 0};
 
   xmlNodePtr root = xmlNewNode(nullptr, Xml("qv_rom_discovery"));
   xmlNewProp(root, Xml("version"), Xml("2.0.0.0"));
@@ -141,8 +114,12 @@ bool WriteDiscoveryXml(const ComponentInfo& info, const std::string& path) {
   // reads the name as a URI ("a%20b.xml" becomes "a b.xml", "file:///x" becomes "/x") and
   // takes "-" for standard output. A report that was not written (missing folder, no
   // permission, full disk) must not be announced as done.
-  return SaveReportFile(
-      path, [&doc](std::FILE* file) { return xmlDocFormatDump(file, doc.get(), 1) >= 0; });
+  return g_verdict = SaveReportFile(
+             path, [&doc](std::FILE* file) { return xmlDocFormatDump(file, doc.get(), 1) >= 0; });
+}
+
+ReportVerdict TakeReportVerdict() {
+  return std::exchange(g_verdict, ReportVerdict{});
 }
 
 }  // namespace framework

@@ -5,11 +5,16 @@
 #include <string>
 
 #include "framework/Records.h"
+#include "framework/ReportFile.h"
 
 namespace framework {
 
 // Writes the report of info to path (a file name exactly as the user gave it, see
-// SaveReportFile). True only when the whole report was saved.
-bool WriteDiscoveryXml(const ComponentInfo& info, const std::string& path);
+// SaveReportFile): its verdict, which is also kept for TakeReportVerdict.
+ReportVerdict WriteDiscoveryXml(const ComponentInfo& info, const std::string& path);
+
+// The verdict of the last WriteDiscoveryXml, for the line that says why a report was not saved
+// (the component's slot gives only saved or not); a fresh one afterwards.
+ReportVerdict TakeReportVerdict();
 
 }  // namespace framework

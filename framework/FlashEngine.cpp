@@ -11,6 +11,12 @@
 
 namespace framework {
 
+namespace {
+
+bool g_started = false;
+
+}  // namespace
+
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command) {
   DeferredSignals deferred;
@@ -35,11 +41,16 @@ FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownComman
   const CommandStatus status = RunShell(command, options);
   FlashToolResult result;
   result.started = status.started;
+  g_started = g_started || status.started;
   result.exitCode = status.ExitCode();
   log.Write("Flash Engine exit code: ")
       .Write(static_cast<std::int32_t>(result.exitCode))
       .Write("\n");
   return result;
+}
+
+bool FlashToolStarted() {
+  return g_started;
 }
 
 }  // namespace framework

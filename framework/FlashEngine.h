@@ -22,4 +22,8 @@ struct FlashToolResult {
 FlashToolResult RunFlashEngine(ComponentLog& log, const std::string& shownCommand,
                                const std::string& command);
 
+// True once RunFlashEngine started a flash tool in this process: the run's record says whether
+// anything was flashed.
+bool FlashToolStarted();
+
 }  // namespace framework

@@ -14,11 +14,16 @@
 #include "framework/CBaseCmp.h"
 #include "framework/CommandLine.h"
 #include "framework/DeferredSignals.h"
+#include "framework/DiscoveryReport.h"
+#include "framework/DryRunTable.h"
 #include "framework/ExitCodes.h"
+#include "framework/FlashEngine.h"
 #include "framework/OsDetection.h"
+#include "framework/ProgramVersion.h"
 #include "framework/ReferenceReader.h"
-#include "framework/ReportProblem.h"
+#include "framework/ReportFile.h"
 #include "framework/RunLock.h"
+#include "framework/RunRecord.h"
 #include "framework/VersionCompare.h"
 #include "paths/SystemPaths.h"
 #include "trust/PrintableText.h"
@@ -31,14 +36,14 @@ namespace {
 // going on; false ends the run with 7.
 bool MayRun(ComponentLog& log) {
   if (!log.FolderProblem().empty()) {
-    // Not even this line goes into the folder; shown even in silent mode.
-    std::cout << "ERROR! : The log folder " << paths::kLogDirectory << " is unsafe ("
-              << log.FolderProblem() << "), so nothing was done." << std::endl;
-    // The usual cause when the program is not root: say what to do about it.
+    // The usual cause when the program is not root: what to do about it comes first.
     if (geteuid() != 0)
       std::cout << "ERROR! : The program must run as root: run it again as root, for example "
                    "with sudo."
                 << std::endl;
+    // Not even this line goes into the folder; shown even in silent mode.
+    std::cout << "ERROR! : The log folder " << paths::kLogDirectory << " is unsafe ("
+              << log.FolderProblem() << "), so nothing was done." << std::endl;
     return false;
   }
   std::string reason;
@@ -60,11 +65,7 @@ bool MayRun(ComponentLog& log) {
 // when the log takes it.
 void Advise(ComponentLog& log, const std::string& line) {
   std::cerr << line << std::flush;
-  if (!log.CanAppend()) return;
-  const bool silent = log.consoleOff;
-  log.consoleOff = true;
-  log.Write(line);
-  log.consoleOff = silent;
+  if (log.CanAppend()) log.WriteToFile(line);
 }
 
 bool ReferenceFileMissing() {
@@ -87,18 +88,42 @@ void TellOtherProgram(ComponentLog& log, const Programs& programs) {
             other->program + " in it instead.\n");
 }
 
+// The tests drive components without a program set: they run as the Emulex program.
+std::string ProgramName(const Programs& programs) {
+  return *programs.self.program != '\0' ? programs.self.program : "fchba-update";
+}
+
 }  // namespace
 
 int RunProgram(CBaseCmp& component, int argc, char** argv, const Programs& programs) {
+  const std::string name = ProgramName(programs);
   switch (ParseCommandLine(component, argc, argv)) {
     case ParseResult::Proceed: {
+      // A report on standard output is all that standard output holds: the rest goes to
+      // standard error from the first line on.
+      if (component.discovery && LeadsToStandardOutput(component.discoveryOutputPath))
+        SetAsideStandardOutput(component.discoveryOutputPath);
       const int code = Run(component, programs);
+      RunFacts facts;
+      facts.program = name;
+      for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr) facts.arguments.emplace_back(argv[i]);
+      facts.exitCode = code;
+      facts.discovery = component.discovery;
+      facts.flashed = FlashToolStarted();
+      facts.info = &component.info;
+      RecordRun(facts, component.log);
       // Ended normally: whatever the flash tool left running holds the lock no longer.
       ReleaseRunLock();
       return code;
     }
     case ParseResult::UsagePrinted:
       return kExitUsagePrinted;
+    case ParseResult::VersionAsked:
+      std::cout << name << " " << ProgramVersion() << std::endl;
+      return kExitUsagePrinted;
+    case ParseResult::Refused:
+      return kExitFailed;
     case ParseResult::Unusable:
       break;
   }
@@ -131,12 +156,17 @@ int Run(CBaseCmp& component, const Programs& programs) {
   if (component.discovery) {
     log.Write("Generating self-discovery XML...");
     const bool saved = component.WriteDiscoveryReport();
-    if (!saved) log.Write("FAILED!\n");
-    log.Write("done.\n");
-    if (!saved)
+    ReportVerdict verdict = TakeReportVerdict();
+    if (!saved) {
+      // A report that is not there is a failure, never "done.".
+      log.Write("FAILED!\n");
+      if (verdict.saved()) verdict.problem = ReportProblem::WriteFailed;
       Advise(log, "ERROR! : The report " + trust::Printable(component.discoveryOutputPath) +
-                      " was not written: " +
-                      trust::Printable(ReportProblem(component.discoveryOutputPath)) + ".\n");
+                      " was not written: " + trust::Printable(ReportProblemText(verdict)) + ".\n");
+      return kExitFailed;
+    }
+    log.Write("done.\n");
+    if (!component.Silent()) std::cout << DryRunTable(component.info) << std::flush;
     return kExitDiscoveryDone;
   }
 
@@ -159,9 +189,14 @@ int Run(CBaseCmp& component, const Programs& programs) {
   // From here the flash is not cut short by a signal to the program, and once its result is
   // logged, the program ends with exactly that result.
   DeferredSignals::UntilExit();
+  AnnounceFlash(ProgramName(programs));
   log.Write("Performing flash -- DO NOT INTERRUPT!\n");
   const int code = component.Flash();
   log.Write("Flash complete [").Write(static_cast<std::int32_t>(code)).Write("]\n");
+  if (code != 1 && code != 2 && code != 3)
+    Advise(log,
+           std::string("ERROR! : The flash did not succeed: the flash tool's own lines are in ") +
+               paths::kLogFile + ".\n");
   return code;
 }
 

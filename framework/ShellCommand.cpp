@@ -15,10 +15,4 @@ std::string RunCommand(const std::string& command) {
   return captured.status.started ? std::move(captured.text) : "ERROR";
 }
 
-void RunIgnoringStatus(const std::string& command) {
-  CommandOptions options;
-  options.ignoreInterruptsMeanwhile = true;
-  RunShell(command, options);
-}
-
 }  // namespace framework

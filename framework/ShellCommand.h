@@ -18,8 +18,4 @@ CapturedOutput CaptureCommand(const std::string& command);
 // Everything the command wrote to its standard output, or "ERROR" if it could not be started.
 std::string RunCommand(const std::string& command);
 
-// Runs the command through the shell as system() does and waits for it; for steps whose outcome
-// is checked otherwise, or not needed.
-void RunIgnoringStatus(const std::string& command);
-
 }  // namespace framework

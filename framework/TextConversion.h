@@ -15,6 +15,10 @@ std::string NarrowChars(const std::wstring& text);  // one byte per character, l
 // (so text widened byte by byte comes back unchanged), else as "?".
 std::string ToMultibyte(const std::wstring& text);
 
+// Length of the well-formed UTF-8 sequence of a character at pos, or 0 if there is none: also
+// 0 for the surrogates, U+FFFE and U+FFFF, which no document may hold.
+std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t pos);
+
 // Text split at "\n"; a last line without "\n" is a line, a final "\n" adds none.
 std::vector<std::string> SplitLines(const std::string& text);
 

@@ -6,6 +6,8 @@ namespace paths {
 
 inline constexpr char kLogDirectory[] = "/var/zrk";
 inline constexpr char kLogFile[] = "/var/zrk/Component.log";
+// One JSON line per run, for audits and the fleet's "last flashed" (docs/history.md).
+inline constexpr char kHistoryFile[] = "/var/zrk/history.jsonl";
 // Held by one run at a time, both of them; they live in the checked log folder so that every
 // run meets them, and only root can open them.
 inline constexpr char kRunLockFile[] = "/var/zrk/fchba-update.lock";
@@ -15,6 +17,11 @@ inline constexpr char kReferenceFile[] = "reference.xml";  // in the working dir
 // Where the commands the program runs are looked up, whatever PATH its caller had.
 inline constexpr char kCommandPath[] =
     "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// What tells one boot of the machine from the next.
+inline constexpr char kBootId[] = "/proc/sys/kernel/random/boot_id";
+// Where the running program's own executable is.
+inline constexpr char kOwnExecutable[] = "/proc/self/exe";
 
 inline constexpr char kRedHatRelease[] = "/etc/redhat-release";
 inline constexpr char kSuseRelease[] = "/etc/SuSE-release";

@@ -15,5 +15,7 @@ QNXXXXXX.fwpak [options]
     /f = Force the installation
     /s = Execute silently
     /d [path] = Perform self-discovery and output to [path]
+    /h = Show this usage
+    The exit codes are explained in the manual page: man fchba-update
 USAGE
 diff -u "$out.expected" "$out"

@@ -72,8 +72,9 @@ TEST_F(Advice, AReportThatCannotBeWrittenSaysWhy) {
     const auto run = Run({"/d", c.path});
     const std::string advice =
         "ERROR! : The report " + c.path + " was not written: " + c.reason + ".\n";
-    const std::string lines = kRunStart + "Generating self-discovery XML...FAILED!\ndone.\n";
-    EXPECT_EQ(run.exitCode, 3);
+    // A report that was not written is a failure: no "done." after "FAILED!".
+    const std::string lines = kRunStart + "Generating self-discovery XML...FAILED!\n";
+    EXPECT_EQ(run.exitCode, 7);
     EXPECT_EQ(run.out, lines);
     EXPECT_EQ(run.err, advice);
     EXPECT_EQ(Log().substr(logBefore), lines + advice);
@@ -108,7 +109,7 @@ TEST_F(Advice, NamesInTheLinesForgeNoLine) {
   Prepare({kLpe12002}, kit);
   const std::size_t logBefore = Log().size();
   const auto report = Run({"/d", package_ / forged + "/\x1b[2J/report.xml"});
-  EXPECT_EQ(report.exitCode, 3);
+  EXPECT_EQ(report.exitCode, 7);
   EXPECT_EQ(report.err, "ERROR! : The report " + package_ / shown + "/?[2J/report.xml" +
                             " was not written: the folder " + package_ / shown +
                             "/?[2J does not exist.\n");
@@ -163,10 +164,13 @@ TEST_F(Advice, NotRootSaysToRunAsRoot) {
         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", testsupport::ProgramPath()},
         package_.path());
     EXPECT_EQ(run.exitCode, 7);
-    EXPECT_EQ(run.out, std::string("ERROR! : The log folder /var/zrk is unsafe (") +
+    // What to do first, then why; the folder is made by a system call, so no shell's text.
+    EXPECT_EQ(run.out, root + "ERROR! : The log folder /var/zrk is unsafe (" +
                            (folder ? "not owned by the user running the program"
                                    : "cannot be examined: No such file or directory") +
-                           "), so nothing was done.\n" + root);
+                           "), so nothing was done.\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(testsupport::FileExists(paths::kHistoryFile)) << "nothing in another's folder";
   }
 }
 

@@ -126,8 +126,17 @@ TEST_F(BrocadePackage, ReportListsThePackagesAdaptersWithoutFlashing) {
   auto run = Run({"/d", "report.xml", "/f"});
 
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.out, testsupport::kRunStarted + "Generating self-discovery XML...done.\n");
-  EXPECT_EQ(Log(), run.out);
+  const std::string logged = testsupport::kRunStarted + "Generating self-discovery XML...done.\n";
+  EXPECT_EQ(Log(), logged);
+  // The dry-run table follows, on the console only.
+  EXPECT_EQ(run.out,
+            logged +
+                "  1657.0013.1657.0014 BR-825 8Gb Fibre Channel HBA Boot BIOS ROM: installed "
+                "3.1.0.0, package 3.2.0.12, upgrade\n"
+                "  1657.0022.1657.002a BR-1860 16Gb Fabric Adapter Boot BIOS ROM: installed "
+                "3.2.0.12, package 3.2.0.12, rewrite\n"
+                "A flash run would update the images marked upgrade, and the machine would need "
+                "a reboot.\n");
   EXPECT_TRUE(ToolCalls().empty());
   EXPECT_EQ(Report(), kTwoAdapterReport);
 }

@@ -30,8 +30,28 @@ TEST_F(EmulexReport, MixedAdapterListIsReportedWithoutFlashing) {
   auto run = Run({"/d", "report.xml", "/f"});
 
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.out, std::string(kRunStart) + "Generating self-discovery XML...done.\n");
-  EXPECT_EQ(Log(), run.out);
+  const std::string logged = kRunStart + "Generating self-discovery XML...done.\n";
+  EXPECT_EQ(Log(), logged);
+  // The dry-run table follows, on the console only: one line per image, in the report's order.
+  EXPECT_EQ(
+      run.out,
+      logged +
+          "  10DF.F100.10DF.F100 LPe12002-M8 Firmware: installed 2.01A12, package 2.02A1, "
+          "upgrade\n"
+          "  10DF.F100.10DF.F100 LPe12002-M8 Boot BIOS ROM: installed 5.12A0, package 5.12A0, "
+          "rewrite\n"
+          "  10DF.E200.10DF.E280 LPe16002B-M6 Firmware: installed 11.2.156.27, package "
+          "14.4.731.21, upgrade\n"
+          "  10DF.E200.10DF.E280 LPe16002B-M6 Boot BIOS ROM: installed 11.4.204.20, package "
+          "11.4.204.20, rewrite\n"
+          "  19A2.0714.10DF.E722 OCe11102-FM Firmware: installed 10.2.370.19, package "
+          "10.2.370.19, rewrite\n"
+          "  00df.f980.00df.f980 LP9802 Firmware: installed 1.91A5, package 1.91A6, "
+          "upgrade\n"
+          "  00df.f980.00df.f980 LP9802 Boot BIOS ROM: installed 1.50, package 1.50, "
+          "rewrite\n"
+          "A flash run would update the images marked upgrade, and the machine would need "
+          "a reboot.\n");
   EXPECT_EQ(KitCalls(), "/q\n");
   EXPECT_EQ(testsupport::ReadFile(package_ / "report.xml"),
             Report("", Device("10DF.F100.10DF.F100", "LPe12002-M8",

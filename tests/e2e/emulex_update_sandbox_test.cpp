@@ -91,7 +91,8 @@ TEST_P(EmulexKitExitCodes, MapToMessagesAndResult) {
   EXPECT_EQ(run.exitCode, c.result);
   const std::string expected = kRunStart + FlashLines("/update", c.kitExit, c.messages, c.result);
   EXPECT_EQ(run.out, expected);
-  EXPECT_EQ(Log(), expected);
+  EXPECT_EQ(run.err, testsupport::FlashFailedAdvice(c.result));
+  EXPECT_EQ(Log(), expected + testsupport::FlashFailedAdvice(c.result));
 }
 
 std::string Skipped(const char* message) {
@@ -143,7 +144,8 @@ TEST_F(EmulexUpdate, KitKilledBySignalIsNotSuccess) {
     const std::string head = kRunStart + std::string("Performing flash -- DO NOT INTERRUPT!\n") +
                              "Executing flash engine: " + FlashCommand("/update") + "\n" + kit.out;
     const std::string tail = "Flash Engine exit code: " + std::to_string(code) +
-                             "\nFlash complete [" + std::to_string(code) + "]\n";
+                             "\nFlash complete [" + std::to_string(code) + "]\n" +
+                             testsupport::FlashFailedAdvice(code);
     EXPECT_EQ(log.substr(0, head.size()), head);
     ASSERT_GE(log.size(), head.size() + tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);

@@ -121,13 +121,20 @@ TEST_F(FoundationTest, RunsAppendToTheLog) {
                                              kReferenceFailed + NoReference());
 }
 
-TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreIgnored) {
+// A word of any length and bytes that is no option refuses the run, named as it was given.
+TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreRefusedByName) {
   std::string bytes;
   for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-  const auto run = Run({bytes, std::string(100000, 'x'), "", "/S", "/H", "--help", "/d/s"});
-  EXPECT_EQ(run.exitCode, 7);
-  EXPECT_EQ(run.out, kReferenceFailed);
-  EXPECT_EQ(run.err, NoReference());
+  for (const std::string& word : {bytes, std::string(100000, 'x'), std::string()}) {
+    const std::size_t logBefore = testsupport::ReadFile(kLog).size();
+    const auto run = Run({word, "/s"});
+    const std::string refusal = "ERROR! : The command line holds \"" + word +
+                                "\", which is no option, so nothing was done.\n";
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, refusal);
+    EXPECT_EQ(testsupport::ReadFile(kLog).substr(logBefore), refusal);
+  }
 }
 
 TEST_F(FoundationTest, AGoodReferenceFileLeadsToDiscovery) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -110,12 +111,14 @@ class HbaPackage : public ::testing::Test {
     auto run = Run();
 
     const std::string expected = testsupport::kRunStarted + FlashLines(command, c.logged, c.result);
+    const std::string advice = testsupport::FlashFailedAdvice(c.result);
     EXPECT_EQ(run.exitCode, c.result);
     EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), advice.size())), advice);
     if (c.signal == 0)
-      EXPECT_EQ(Log(), expected);
+      EXPECT_EQ(Log(), expected + advice);
     else
-      ExpectLogAroundShellNote(Log(), expected);
+      ExpectLogAroundShellNote(Log(), expected + advice);
   }
 
   // Without a usable library in /etc/hba.conf nothing is found, even with /f: a warning and
@@ -355,7 +358,7 @@ class HbaPackage : public ::testing::Test {
     EXPECT_EQ(flash.err, "");
     std::string log = testsupport::kRunStarted + FlashLines(command, 0, 1);
     log.insert(log.find("Flash Engine exit code"), DemoToolOutput());
-    EXPECT_EQ(Log(), discovery.out + log);
+    EXPECT_EQ(Log(), testsupport::kRunStarted + "Generating self-discovery XML...done.\n" + log);
     EXPECT_EQ(ToolCalls(), calls);
   }
 

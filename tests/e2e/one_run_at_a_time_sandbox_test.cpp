@@ -259,7 +259,7 @@ TEST_F(OneRunAtATime, RotationAndPurgeSeeARunWhoseLockFileWasRemoved) {
 
   EXPECT_NE(rotated.exitCode, 0);
   EXPECT_NE(rotated.err.find(std::string("fchba-update: a run holds ") + paths::kRunLockFolder +
-                             ", so Component.log is rotated another day"),
+                             ", so " + paths::kLogFile + " is rotated another day"),
             std::string::npos)
       << rotated.err;
   EXPECT_FALSE(testsupport::FileExists(std::string(paths::kLogFile) + ".1"));

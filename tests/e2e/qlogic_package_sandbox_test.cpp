@@ -140,8 +140,17 @@ TEST_F(QLogicPackage, ReportListsThePackagesAdaptersWithoutFlashing) {
   auto run = Run({"/d", "report.xml", "/f"});
 
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.out, testsupport::kRunStarted + "Generating self-discovery XML...done.\n");
-  EXPECT_EQ(Log(), run.out);
+  const std::string logged = testsupport::kRunStarted + "Generating self-discovery XML...done.\n";
+  EXPECT_EQ(Log(), logged);
+  // The dry-run table follows, on the console only.
+  EXPECT_EQ(run.out,
+            logged +
+                "  1077.2532.1077.015D QLE2562 8Gb Fibre Channel HBA Multiboot Image: installed "
+                "2.10, package 3.00, upgrade\n"
+                "  1077.2031.1077.0263 QLE2672 16Gb Fibre Channel HBA Multiboot Image: installed "
+                "3.65, package 3.65, rewrite\n"
+                "A flash run would update the images marked upgrade, and the machine would need "
+                "a reboot.\n");
   EXPECT_EQ(ToolCalls(), std::vector<std::string>{"/q"});
   EXPECT_EQ(Report(), kTwoAdapterReport);
 }

@@ -17,7 +17,14 @@
 namespace e2e {
 namespace {
 
-const std::string kReportDone = kRunStart + "Generating self-discovery XML...done.\n";
+const std::string kReportStart = kRunStart + "Generating self-discovery XML...";
+// A saved report, then the dry-run table of the package's one adapter.
+const std::string kReportDone =
+    kReportStart +
+    "done.\n"
+    "  10DF.F100.10DF.F100 LPe12002-M8 Firmware: installed 2.01A12, package 2.02A1, upgrade\n"
+    "  10DF.F100.10DF.F100 LPe12002-M8 Boot BIOS ROM: installed 5.12A0, package 5.12A0, rewrite\n"
+    "A flash run would update the images marked upgrade, and the machine would need a reboot.\n";
 
 class ReportTarget : public EmulexPackage {
  protected:
@@ -52,17 +59,18 @@ TEST_F(ReportTarget, PlantedLinkIsReplacedNotFollowed) {
             std::string::npos);
 }
 
-// The console stays the console: written into, never renamed over.
+// The console stays the console: written into, never renamed over. Standard output then holds
+// the report alone, and the lines of the run go to standard error.
 TEST_F(ReportTarget, ConsoleThroughALinkGetsTheReport) {
   std::filesystem::create_symlink("/dev/stdout", package_ / "console");
 
   auto run = Run({"/d", "console"});
 
   EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.out.find("<?xml"), 0u) << run.out;
   EXPECT_NE(run.out.find("<device_id value=\"10DF.F100.10DF.F100\"/>"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Generating self-discovery XML..."), std::string::npos);
-  EXPECT_EQ(run.out.find("FAILED!"), std::string::npos);
+  EXPECT_EQ(run.err, kReportDone);
   EXPECT_TRUE(std::filesystem::is_symlink(package_ / "console"));
 }
 
@@ -99,8 +107,9 @@ TEST_F(ReportTarget, StandardOutputsAreWrittenIntoHoweverTheyAreNamed) {
        report},
       {"a file, with every standard descriptor closed", "\"$P\" /s /d \"$T/captured\" <&- >&- 2>&-",
        report},
-      {"/dev/stdout with the console on it", "\"$P\" /d /dev/stdout >\"$T/captured\"",
-       kRunStart + "Generating self-discovery XML..." + report + "done.\n"},
+      // The console's lines go to standard error then: the report is all that is captured.
+      {"/dev/stdout with the console on it", "\"$P\" /d /dev/stdout >\"$T/captured\" 2>/dev/null",
+       report},
   };
   const std::string privateDev =
       "set -e\n"
@@ -153,7 +162,8 @@ TEST_F(ReportTarget, AnotherUsersLinkIsNotFollowed) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_NE(testsupport::ReadFile(shared_ / "report.xml").find("<devices>"), std::string::npos);
-  EXPECT_EQ(onTheWay.out, kRunStart + "Generating self-discovery XML...FAILED!\ndone.\n");
+  EXPECT_EQ(onTheWay.exitCode, 7);
+  EXPECT_EQ(onTheWay.out, kReportStart + "FAILED!\n");
   EXPECT_EQ(onTheWay.err, "ERROR! : The report " + shared_ / "folder/report.xml" +
                               " was not written: " + shared_ / "folder" +
                               " is a symbolic link of another user, which is not followed.\n");
@@ -178,8 +188,8 @@ TEST_F(ReportTarget, DanglingLinkIsAnUnsavedReport) {
 
   auto run = Run({"/d", report});
 
-  EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.out, kRunStart + "Generating self-discovery XML...FAILED!\ndone.\n");
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_EQ(run.out, kReportStart + "FAILED!\n");
   EXPECT_FALSE(testsupport::FileExists(outside_ / "created.xml"));
   EXPECT_TRUE(std::filesystem::is_symlink(report));
 }

@@ -76,7 +76,7 @@ TEST_F(BaseComponentTest, BaseSlotsDoNothingOfTheirOwn) {
 
 TEST_F(BaseComponentTest, DiscoverWithoutAnyAdapterWarnsAndFails) {
   RecordingComponent component;
-  component.log.consoleOff = true;
+  component.log.SetConsoleOff(true);
   EXPECT_FALSE(component.Discover());
   EXPECT_EQ(component.buildCalls, 0);
   EXPECT_EQ(testsupport::ReadFile(kLog), "WARNING! : No supported adapters found.\n");

@@ -25,7 +25,7 @@ using enum ParseResult;
 
 struct Parsed {
   ParseResult result = Unusable;
-  std::string console;
+  std::string console, errors;
   bool silent = false, consoleOff = false, force = false, discovery = false;
   std::string path;
 };
@@ -38,11 +38,13 @@ Parsed Parse(std::vector<std::string> args) {
   Parsed parsed;
   std::cout.flush();
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   parsed.result = ParseCommandLine(component, static_cast<int>(args.size()), argv.data());
   std::cout.flush();
   parsed.console = ::testing::internal::GetCapturedStdout();
+  parsed.errors = ::testing::internal::GetCapturedStderr();
   parsed.silent = component.Silent();
-  parsed.consoleOff = component.log.consoleOff;
+  parsed.consoleOff = component.log.ConsoleOff();
   parsed.force = component.force;
   parsed.discovery = component.discovery;
   parsed.path = component.discoveryOutputPath;
@@ -85,14 +87,20 @@ TEST(ParseCommandLine, SetsFlagsAndResultsByTheOptionTable) {
       // argv[0] is an argument like any other.
       {{"/s"}, Proceed, false, true, false, false, ""},
       {{"/h"}, UsagePrinted, true, false, false, false, ""},
-      // Exact, case-sensitive words only.
-      {{"fchba-update", "/S", "/F", "/H", "/D", "--help", "-help", "/fs", " /f", "s"},
-       Proceed,
-       false,
-       false,
-       false,
-       false,
-       ""},
+      // argv[0] is never refused.
+      {{"./anything"}, Proceed, false, false, false, false, ""},
+      // Exact, case-sensitive words only: any other word refuses the run, also after options.
+      {{"fchba-update", "/S"}, Refused, true, false, false, false, ""},
+      {{"fchba-update", "/s", "/f", "-help"}, Refused, true, true, true, false, ""},
+      {{"fchba-update", "--help"}, UsagePrinted, true, false, false, false, ""},
+      {{"fchba-update", "/h", "--bogus"}, UsagePrinted, true, false, false, false, ""},
+      {{"fchba-update", "--bogus", "/h"}, Refused, true, false, false, false, ""},
+      {{"fchba-update", "--version"}, VersionAsked, false, false, false, false, ""},
+      {{"fchba-update", "-V", "--bogus"}, VersionAsked, false, false, false, false, ""},
+      // The word after /d is the path, whatever it looks like.
+      {{"fchba-update", "/d", "-report.xml"}, Proceed, false, false, false, true, "-report.xml"},
+      {{"fchba-update", "/d", "-"}, Proceed, false, false, false, true, "-"},
+      {{"fchba-update", "/d", "r.xml", "r.xml"}, Refused, true, false, false, true, "r.xml"},
       {{}, Proceed, false, false, false, false, ""},
   };
   for (const Case& c : cases) {
@@ -101,6 +109,9 @@ TEST(ParseCommandLine, SetsFlagsAndResultsByTheOptionTable) {
     const Parsed parsed = Parse(c.args);
     EXPECT_EQ(parsed.result, c.result) << shown;
     EXPECT_EQ(parsed.console, c.usage ? kUsage : "") << shown;
+    // The refusal names the first word that is no option.
+    EXPECT_EQ(parsed.errors.find("ERROR! : The command line holds \"") == 0, c.result == Refused)
+        << shown << parsed.errors;
     EXPECT_EQ(parsed.silent, c.silent) << shown;
     EXPECT_EQ(parsed.consoleOff, c.silent) << shown;
     EXPECT_EQ(parsed.force, c.force) << shown;
@@ -114,15 +125,17 @@ TEST(ParseCommandLine, TakesArgumentsOfAnyLengthAndBytes) {
   std::string bytes;
   for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
   const std::string huge(1 << 20, 'x');
-  const Parsed ignored = Parse({"fchba-update", bytes, huge, ""});
-  EXPECT_EQ(ignored.result, Proceed);
-  EXPECT_FALSE(ignored.silent || ignored.force || ignored.discovery);
+  for (const std::string& word : {bytes, huge, std::string()}) {
+    const Parsed refused = Parse({"fchba-update", word});
+    EXPECT_EQ(refused.result, Refused);
+    EXPECT_FALSE(refused.silent || refused.force || refused.discovery);
+  }
   const Parsed path = Parse({"fchba-update", "/d", bytes + huge});
   EXPECT_EQ(path.result, Proceed);
   EXPECT_EQ(path.path, bytes + huge);
 }
 
-TEST(PrintUsage, WritesTheSixLines) {
+TEST(PrintUsage, WritesTheSixLinesThenHelpAndWhereTheExitCodesAre) {
   ASSERT_TRUE(testsupport::InSandbox());
   std::cout.flush();
   ::testing::internal::CaptureStdout();
@@ -147,6 +160,13 @@ TEST(RunProgram, CommandLineDecidesBeforeTheRun) {
       // Shown whatever /s said.
       {.args = {"fchba-update", "/s", "/d"}, .exitCode = 7, .console = kUsage + parseFailure},
       {.args = {"fchba-update", "/h"}, .exitCode = 3, .console = kUsage},
+      {.args = {"fchba-update", "--help"}, .exitCode = 3, .console = kUsage},
+      {.args = {"fchba-update", "--version"}, .exitCode = 3, .console = "fchba-update 1.0.0\n"},
+      // Refused: the usage on the console, the word on standard error and in the log.
+      {.args = {"fchba-update", "/s", "/D", "r.xml"},
+       .exitCode = 7,
+       .console = kUsage,
+       .log = "ERROR! : The command line holds \"/D\", which is no option, so nothing was done.\n"},
       {.args = {"fchba-update"},
        .exitCode = 7,
        .console = referenceFailure,
@@ -167,9 +187,14 @@ TEST(RunProgram, CommandLineDecidesBeforeTheRun) {
     const std::size_t logStart = testsupport::ReadFile(paths::kLogFile).size();
     std::cout.flush();
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const int exitCode = RunProgram(component, static_cast<int>(argv.size()), argv.data());
     std::cout.flush();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.console) << shown;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    if (c.log.starts_with("ERROR! : The command line")) {
+      EXPECT_EQ(errors, c.log) << shown;
+    }
     EXPECT_EQ(exitCode, c.exitCode) << shown;
     EXPECT_EQ(testsupport::ReadFile(paths::kLogFile).substr(logStart), c.log) << shown;
   }

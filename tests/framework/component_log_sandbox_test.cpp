@@ -50,7 +50,7 @@ TEST_F(ComponentLogTest, ConstructionCreatesTheDirectoryAndFileAndKeepsOldConten
   testsupport::WriteFile(kLog, "earlier run\n");
   ComponentLog log;
   EXPECT_EQ(log.Path(), kLog);
-  EXPECT_FALSE(log.consoleOff);
+  EXPECT_FALSE(log.ConsoleOff());
   EXPECT_EQ(testsupport::ReadFile(kLog), "earlier run\n");
 }
 
@@ -101,7 +101,7 @@ TEST_F(ComponentLogTest, WideTextKeepsBytesThatWereWidened) {
 
 TEST_F(ComponentLogTest, ConsoleOffSilencesOnlyTheConsole) {
   ComponentLog log;
-  log.consoleOff = true;
+  log.SetConsoleOff(true);
   const std::string console = Console([&] {
     log.Write("narrow ").Write(L"wide ").Write(static_cast<std::int32_t>(7)).Write("\n");
   });
@@ -111,7 +111,7 @@ TEST_F(ComponentLogTest, ConsoleOffSilencesOnlyTheConsole) {
 
 TEST_F(ComponentLogTest, EachWriteOpensTheFileAnewSoOtherWritersLandBetween) {
   ComponentLog log;
-  log.consoleOff = true;
+  log.SetConsoleOff(true);
   log.Write("before\n");
   ASSERT_EQ(std::system(("echo tool output >> " + kLog).c_str()), 0);
   log.Write("after\n");
@@ -136,7 +136,7 @@ TEST_F(ComponentLogTest, EveryFailingWriteIsReportedEvenWhenSilent) {
         Console([&] { log.Write("one ").Write(L"two ").Write(static_cast<std::int32_t>(3)); }),
         "one " + kFailure + "two " + kFailure + "3" + kFailure)
         << c.what;
-    log.consoleOff = true;
+    log.SetConsoleOff(true);
     EXPECT_EQ(Console([&] { log.Write("quiet\n").Write(L"quiet\n"); }), kFailure + kFailure)
         << c.what;
   }

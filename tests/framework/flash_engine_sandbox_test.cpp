@@ -23,7 +23,7 @@ class FlashEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::InSandbox());
-    log_.consoleOff = true;
+    log_.SetConsoleOff(true);
   }
 
   // What the tool, run through the flash runner, wrote to a file: the runner's own log lines

@@ -69,7 +69,7 @@ TEST_F(ReportFileTest, FileNamesGetANewFileRenamedOverThem) {
       std::filesystem::create_symlink(Victim(), path);
     }
 
-    ASSERT_TRUE(SaveReportFile(path, WriteReport));
+    ASSERT_TRUE(SaveReportFile(path, WriteReport).saved());
 
     const struct stat st = LinkStatus(path);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -83,7 +83,7 @@ TEST_F(ReportFileTest, FileNamesGetANewFileRenamedOverThem) {
 
 TEST_F(ReportFileTest, AStricterUmaskIsKept) {
   umask(077);
-  ASSERT_TRUE(SaveReportFile(dir_ / "report.xml", WriteReport));
+  ASSERT_TRUE(SaveReportFile(dir_ / "report.xml", WriteReport).saved());
   EXPECT_EQ(LinkStatus(dir_ / "report.xml").st_mode & 07777, 0600u);
 }
 
@@ -97,21 +97,22 @@ TEST_F(ReportFileTest, StreamsAreWrittenStraightInto) {
     SCOPED_TRACE(path);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    ASSERT_TRUE(SaveReportFile(path, WriteReport));
+    ASSERT_TRUE(SaveReportFile(path, WriteReport).saved());
     char buffer[64] = {};
     EXPECT_EQ(read(reader, buffer, sizeof buffer - 1), static_cast<ssize_t>(std::strlen(kReport)));
     EXPECT_STREQ(buffer, kReport);
     close(reader);
   }
-  EXPECT_TRUE(SaveReportFile(dir_ / "to-null", WriteReport));
+  EXPECT_TRUE(SaveReportFile(dir_ / "to-null", WriteReport).saved());
   EXPECT_TRUE(S_ISFIFO(LinkStatus(fifo).st_mode));
   EXPECT_TRUE(S_ISLNK(LinkStatus(dir_ / "to-fifo").st_mode));
   EXPECT_TRUE(S_ISLNK(LinkStatus(dir_ / "to-null").st_mode));
   EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"to-fifo", "to-null"}));
 }
 
-// Refused, and left as they were: nothing is created, replaced or waited for.
-TEST_F(ReportFileTest, AnythingElseIsNotSaved) {
+// Refused, and left as they were: nothing is created, replaced or waited for. The verdict says
+// why, and names the part of the path at fault as the user wrote it.
+TEST_F(ReportFileTest, AnythingElseIsNotSavedAndTheVerdictSaysWhy) {
   const std::string fifo = dir_ / "fifo-nobody-reads";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   testsupport::MakeDirs(dir_ / "folder");
@@ -125,11 +126,28 @@ TEST_F(ReportFileTest, AnythingElseIsNotSaved) {
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
+  testsupport::WriteFile(dir_ / "file", "");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {fifo, "it is a FIFO that no one reads"},
+      {dir_ / "folder", "it is a folder"},
+      {dir_ / "folder/", "it is a folder"},
+      {dir_ / "dangling", "it is a link to nothing (No such file or directory)"},
+      {socketPath, "it is not a file, a device or a FIFO"},
+      {dir_ / "no/such/folder/report.xml",
+       "the folder " + dir_ / "no/such/folder" + " does not exist"},
+      {dir_ / "file/report.xml", dir_ / "file" + " is not a folder"},
+      {std::string(), "the path is empty"},
+  };
   const std::set<std::string> before = Entries(dir_.path());
-  for (const std::string& path : {fifo, dir_ / "folder", dir_ / "dangling", socketPath,
-                                  dir_ / "no/such/folder/report.xml", std::string()}) {
-    SCOPED_TRACE(path);
-    EXPECT_FALSE(SaveReportFile(path, WriteReport));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const framework::ReportVerdict verdict = SaveReportFile(c.path, WriteReport);
+    EXPECT_FALSE(verdict.saved());
+    EXPECT_EQ(framework::ReportProblemText(verdict), c.reason);
   }
   close(socket);
   EXPECT_EQ(Entries(dir_.path()), before);
@@ -142,7 +160,9 @@ TEST_F(ReportFileTest, AnythingElseIsNotSaved) {
 TEST_F(ReportFileTest, FailedWriteKeepsTheOldReport) {
   const std::string path = dir_ / "report.xml";
   testsupport::WriteFile(path, "old report\n");
-  EXPECT_FALSE(SaveReportFile(path, [](std::FILE*) { return false; }));
+  const framework::ReportVerdict verdict = SaveReportFile(path, [](std::FILE*) { return false; });
+  EXPECT_EQ(verdict.problem, framework::ReportProblem::WriteFailed);
+  EXPECT_EQ(framework::ReportProblemText(verdict), "saving it failed (is the file system full?)");
   EXPECT_EQ(testsupport::ReadFile(path), "old report\n");
   EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"report.xml"});
 }

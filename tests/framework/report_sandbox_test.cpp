@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -185,7 +186,7 @@ TEST(DiscoveryReportTest, PathIsAFileNameUsedUnchanged) {
   const std::string dir = top / "cwd";  // so that a path read as "../" stays in the test's folder
   testsupport::MakeDirs(dir + "/%2e%2e");
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  for (const char* path : {"out.xml", "a%20b.xml", "-", "%2e%2e/up.xml"}) {
+  for (const char* path : {"out.xml", "a%20b.xml", "./-", "%2e%2e/up.xml"}) {
     SCOPED_TRACE(path);
     CBaseCmp component;
     component.discoveryOutputPath = path;
@@ -199,6 +200,18 @@ TEST(DiscoveryReportTest, PathIsAFileNameUsedUnchanged) {
   }
   EXPECT_FALSE(testsupport::FileExists(dir + "/a b.xml"));
   EXPECT_FALSE(testsupport::FileExists(top / "up.xml"));
+
+  // "-" alone is standard output, as for other tools; "./-" above is the file.
+  std::filesystem::remove(dir + "/-");
+  CBaseCmp component;
+  component.discoveryOutputPath = "-";
+  std::cout.flush();
+  ::testing::internal::CaptureStdout();
+  const bool written = component.WriteDiscoveryReport();
+  std::cout.flush();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), kEmptyReport);
+  EXPECT_FALSE(testsupport::FileExists(dir + "/-"));
 }
 
 // A report that could not be saved is a failure, not "done".

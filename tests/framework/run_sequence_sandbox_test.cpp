@@ -75,8 +75,10 @@ class RunSequenceTest : public ::testing::Test {
   }
 
   // Runs the sequence; the console must equal the log file, less the log's last line when that
-  // one went to standard error instead (parser diagnostics on standard error are not logged).
-  int RunAndCapture(ScriptedComponent& component, std::string& log) {
+  // one went to standard error instead (parser diagnostics on standard error are not logged),
+  // and then the lines that only the console gets.
+  int RunAndCapture(ScriptedComponent& component, std::string& log,
+                    const std::string& consoleOnly = "") {
     std::cout.flush();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -87,7 +89,7 @@ class RunSequenceTest : public ::testing::Test {
     log = testsupport::ReadFile(kLog);
     std::string logged = log;
     if (!errors.empty() && log.ends_with(errors)) logged.resize(log.size() - errors.size());
-    EXPECT_EQ(console, component.Silent() ? "" : logged);
+    EXPECT_EQ(console, component.Silent() ? "" : logged + consoleOnly);
     return code;
   }
 
@@ -139,7 +141,8 @@ TEST_F(RunSequenceTest, EndsAtEachDecisionWithItsMessageAndCode) {
        {L"rewrite", L"upgrade"},
        false,
        0,
-       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [0]\n",
+       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [0]\n" +
+           testsupport::FlashFailedAdvice(0),
        0,
        {"Discover", "Flash"}},
       {"flash code passes through",
@@ -147,7 +150,8 @@ TEST_F(RunSequenceTest, EndsAtEachDecisionWithItsMessageAndCode) {
        {L"upgrade"},
        false,
        -1,
-       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [-1]\n",
+       "Performing flash -- DO NOT INTERRUPT!\nFlash complete [-1]\n" +
+           testsupport::FlashFailedAdvice(-1),
        -1,
        {"Discover", "Flash"}},
   };
@@ -169,6 +173,11 @@ TEST_F(RunSequenceTest, EndsAtEachDecisionWithItsMessageAndCode) {
 }
 
 TEST_F(RunSequenceTest, SelfDiscoveryWritesTheReportAndNeverFlashes) {
+  // The dry-run table of the one image, on the console only; a report not saved is a failure.
+  const std::string table =
+      "  - - -: installed -, package -, upgrade\n"
+      "A flash run would update the images marked upgrade, and the machine would need a "
+      "reboot.\n";
   for (bool writable : {true, false}) {
     std::filesystem::remove_all("/var/zrk");
     std::filesystem::remove(dir_ / "report.xml");
@@ -178,11 +187,10 @@ TEST_F(RunSequenceTest, SelfDiscoveryWritesTheReportAndNeverFlashes) {
     component.actions = {L"upgrade"};
     component.discoveryOutputPath = writable ? dir_ / "report.xml" : dir_ / "missing/report.xml";
     std::string log;
-    EXPECT_EQ(RunAndCapture(component, log), 3);
-    EXPECT_EQ(log, kStart + "Generating self-discovery XML..." + (writable ? "" : "FAILED!\n") +
-                       "done.\n" +
-                       (writable ? ""
-                                 : "ERROR! : The report " + dir_ / "missing/report.xml" +
+    EXPECT_EQ(RunAndCapture(component, log, writable ? table : ""), writable ? 3 : 7);
+    EXPECT_EQ(log, kStart + "Generating self-discovery XML..." +
+                       (writable ? "done.\n"
+                                 : "FAILED!\nERROR! : The report " + dir_ / "missing/report.xml" +
                                        " was not written: the folder " + dir_ / "missing" +
                                        " does not exist.\n"));
     EXPECT_EQ(component.calls, std::vector<std::string>{"Discover"});

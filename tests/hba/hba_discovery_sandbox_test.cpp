@@ -149,7 +149,7 @@ class CountingComponent : public CBaseCmp {
 TEST_F(HbaDiscoveryTest, BaseDiscoverRunsTheDiscoveryAndKeepsTheOrder) {
   InstallFourAdapters();
   CountingComponent component;
-  component.log.consoleOff = true;
+  component.log.SetConsoleOff(true);
   ReferenceDevice device;
   device.type = L"FC HBA";
   component.reference.devices = {device};
@@ -171,7 +171,7 @@ TEST_F(HbaDiscoveryTest, BaseDiscoverWithoutLibrariesWarnsAndTheRunEndsWithSeven
   ASSERT_EQ(chdir(package.path().c_str()), 0);
   {
     CountingComponent component;
-    component.log.consoleOff = true;
+    component.log.SetConsoleOff(true);
     testsupport::WriteFile(paths::kLogFile, "");
     EXPECT_EQ(framework::Run(component), 7);
     EXPECT_EQ(component.builds, 0);

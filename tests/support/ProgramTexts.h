@@ -19,12 +19,21 @@ inline std::string NoReferenceAdvice(const std::string& folder) {
   return "ERROR! : No reference.xml in " + folder +
          ": run the program in the folder of the unpacked update package.\n";
 }
+// What a flash whose result is not 1, 2 or 3 adds to standard error and the log after "Flash
+// complete [N]"; empty for those three.
+inline std::string FlashFailedAdvice(int result) {
+  if (result == 1 || result == 2 || result == 3) return std::string();
+  return "ERROR! : The flash did not succeed: the flash tool's own lines are in "
+         "/var/zrk/Component.log.\n";
+}
 inline const std::string kUsage =
     "QNXXXXXX.fwpak [options]\n"
     "    options\n"
     "    --------------------------\n"
     "    /f = Force the installation\n"
     "    /s = Execute silently\n"
-    "    /d [path] = Perform self-discovery and output to [path]\n";
+    "    /d [path] = Perform self-discovery and output to [path]\n"
+    "    /h = Show this usage\n"
+    "    The exit codes are explained in the manual page: man fchba-update\n";
 
 }  // namespace testsupport

@@ -29,7 +29,7 @@ class BrocadeComponentTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::InSandbox());
     folder = std::make_unique<ToolFolder>();
     component = std::make_unique<BrocadeComp::CComponent>();
-    component->log.consoleOff = true;
+    component->log.SetConsoleOff(true);
     testsupport::WriteFile(paths::kLogFile, "");
   }
   void TearDown() override {
@@ -127,7 +127,7 @@ TEST_F(BrocadeComponentTest, FlashRunsTheFixedCommandWhateverTheFlags) {
     script.writes = {{1, "updating"}, {2, "warning"}, {3, "trace"}};
     folder->Install(Tool::Brocade, script);
     testsupport::WriteFile(paths::kLogFile, "");
-    component->log.consoleOff = flag;
+    component->log.SetConsoleOff(flag);
     component->force = flag;
 
     EXPECT_EQ(component->Flash(), 1);

@@ -34,7 +34,7 @@ class QLogicComponentTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::InSandbox());
     folder = std::make_unique<ToolFolder>();
     component = std::make_unique<QLogicComp::CComponent>();
-    component->log.consoleOff = true;
+    component->log.SetConsoleOff(true);
     testsupport::WriteFile(paths::kLogFile, "");
   }
   void TearDown() override {
@@ -186,7 +186,7 @@ TEST_F(QLogicComponentTest, FlashLogsTheCommandWithoutRedirections) {
     script.writes = {{1, "tool says"}, {2, "tool warns"}, {3, "tool traces"}};
     folder->Install(Tool::QLogic, script);
     testsupport::WriteFile(paths::kLogFile, "");
-    component->log.consoleOff = c.silent;
+    component->log.SetConsoleOff(c.silent);
     component->force = c.force;
 
     EXPECT_EQ(component->Flash(), 1);
