@@ -64,7 +64,10 @@ class Reader {
     // The loader keeps the last of each tag; every one is taken here, so none goes unseen.
     for (const Phdr& p : phdrs_) {
       if (p.p_type != PT_DYNAMIC) continue;
-      if (!ReadDynamic(p, result.entries)) return result;
+      if (!ReadDynamic(p, result.entries)) {
+        result.entries.clear();  // a part read is no answer
+        return result;
+      }
     }
     // Read in full all the same: the tests read either class on any machine.
     const bool native = kNativeMachine == EM_NONE || header.e_machine == kNativeMachine;

@@ -175,9 +175,9 @@ TEST(ReadElfRunPaths, WhatCannotBeReadWithinTheFileIsMalformed) {
          l.spoil = Put(firstDyn + offsetof(Elf64_Dyn, d_un), std::uint64_t{kBase + (1u << 30)});
        },
        ElfRunPaths::kMalformed},
-      {"entry beyond the string table's size",
+      {"second entry beyond the string table's size",
        [](Layout& l) {
-         l.dynamic = {{DT_RUNPATH, 24}};
+         l.dynamic = {{DT_RUNPATH, 1}, {DT_RPATH, 24}};
        },
        ElfRunPaths::kMalformed},
       {"entry without its NUL inside the table",
@@ -194,7 +194,12 @@ TEST(ReadElfRunPaths, WhatCannotBeReadWithinTheFileIsMalformed) {
     SCOPED_TRACE(c.name);
     Layout layout = Typical();
     c.change(layout);
-    EXPECT_EQ(ReadBytes(Build<E, P, Elf64_Dyn>(layout)).kind, c.kind);
+    const ElfRunPaths read = ReadBytes(Build<E, P, Elf64_Dyn>(layout));
+    EXPECT_EQ(read.kind, c.kind);
+    // Nothing of a file read in part is taken for its entries.
+    if (c.kind == ElfRunPaths::kMalformed) {
+      EXPECT_TRUE(read.entries.empty());
+    }
   }
 }
 
