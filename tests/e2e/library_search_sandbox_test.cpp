@@ -75,6 +75,11 @@ class LibrarySearch : public HbaPackage {
 TEST_F(LibrarySearch, BareNameIsFoundInTheSystemsFoldersOnly) {
   InstallAdapters("qlogic", kLibrary, Adapters());
   fakehba::WriteHbaConf({{"qlogic", "libqlsdm-x86_64.so"}});
+  // A folder of ld.so.conf's, searched before the loader's own, holds a file of that name that
+  // is no library for this program (a linker script, say): the search goes on past it, as the
+  // loader's does.
+  testsupport::WriteFile("/etc/ld.so.conf", "/usr/local/lib\n");
+  testsupport::WriteFile("/usr/local/lib/libqlsdm-x86_64.so", "GROUP ( libqlsdm.so.2 )\n");
   PlantAsOtherUser("/var/tmp/her-libs/libqlsdm-x86_64.so");
 
   auto run = ReportWith({"LD_LIBRARY_PATH=/var/tmp/her-libs"});
