@@ -24,6 +24,7 @@ bool CBaseCmp::Discover() {
   hba::DiscoverHbaAdapters(hbaRecords);
   if (hbaRecords.empty()) {
     log.Write("WARNING! : No supported adapters found.\n");
+    log.Write(hba::NoAdapterReason() + "\n");
     return false;
   }
   info.type = reference.devices.empty() ? std::wstring() : reference.devices.front().type;

@@ -3,9 +3,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "paths/SystemPaths.h"
 
@@ -17,11 +21,21 @@ namespace {
 // program starts, a caught one is back to the default there.
 void Disregard(int) {}
 
+// The dynamic loader's variables (LD_LIBRARY_PATH, LD_PRELOAD, LD_AUDIT, ...) would choose
+// what code every kit, tool and shell the program starts runs as root.
+void ClearLoaderVariables() {
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::strncmp(*entry, "LD_", 3) == 0) names.emplace_back(*entry, std::strcspn(*entry, "="));
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
 }  // namespace
 
 void PrepareProcess() {
   // The caller's PATH must not choose which shell tools root runs.
   setenv("PATH", paths::kCommandPath, 1);
+  ClearLoaderVariables();
   // Folders and files made by the commands (an unpacked kit among them) must not be writable by
   // other users between the program's checks and their use; a stricter caller's mask stays.
   umask(umask(022) | 022);

@@ -7,12 +7,12 @@
 namespace hba {
 
 void FcHbaMRA::Init() {
-  if (hba::HBA_LoadLibrary() != hba::HBA_STATUS_OK) {
+  if (HBA_LoadLibrary() != HBA_STATUS_OK) {
     loaded = 0;
     adapterCount = 0;
     return;
   }
-  adapterCount = static_cast<std::int32_t>(hba::HBA_GetNumberOfAdapters());
+  adapterCount = static_cast<std::int32_t>(HBA_GetNumberOfAdapters());
   loaded = 1;
 }
 

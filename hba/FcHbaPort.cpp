@@ -48,7 +48,7 @@ std::string CodeText(const std::pair<std::uint32_t, const char*> (&texts)[N], st
 
 }  // namespace
 
-void FcHbaPort::FillFromAttributes(const hba::HBA_PORTATTRIBUTES& block, std::uint32_t index) {
+void FcHbaPort::FillFromAttributes(const HBA_PORTATTRIBUTES& block, std::uint32_t index) {
   std::memcpy(portWwn, block.PortWWN.wwn, sizeof portWwn);
   portFcId = block.PortFcId;
   portType = block.PortType;
@@ -64,23 +64,23 @@ void FcHbaPort::FillFromAttributes(const hba::HBA_PORTATTRIBUTES& block, std::ui
   portIndex = index;
 }
 
-void FcHbaPort::UpdateStatistics(const hba::HBA_PORTSTATISTICS& block) {
-  const std::int64_t values[hba::kPortStatisticsCount] = {block.SecondsSinceLastReset,
-                                                          block.TxFrames,
-                                                          block.TxWords,
-                                                          block.RxFrames,
-                                                          block.RxWords,
-                                                          block.LIPCount,
-                                                          block.NOSCount,
-                                                          block.ErrorFrames,
-                                                          block.DumpedFrames,
-                                                          block.LinkFailureCount,
-                                                          block.LossOfSyncCount,
-                                                          block.LossOfSignalCount,
-                                                          block.PrimitiveSeqProtocolErrCount,
-                                                          block.InvalidTxWordCount,
-                                                          block.InvalidCRCCount};
-  for (int i = 0; i < hba::kPortStatisticsCount; ++i)
+void FcHbaPort::UpdateStatistics(const HBA_PORTSTATISTICS& block) {
+  const std::int64_t values[kPortStatisticsCount] = {block.SecondsSinceLastReset,
+                                                     block.TxFrames,
+                                                     block.TxWords,
+                                                     block.RxFrames,
+                                                     block.RxWords,
+                                                     block.LIPCount,
+                                                     block.NOSCount,
+                                                     block.ErrorFrames,
+                                                     block.DumpedFrames,
+                                                     block.LinkFailureCount,
+                                                     block.LossOfSyncCount,
+                                                     block.LossOfSignalCount,
+                                                     block.PrimitiveSeqProtocolErrCount,
+                                                     block.InvalidTxWordCount,
+                                                     block.InvalidCRCCount};
+  for (int i = 0; i < kPortStatisticsCount; ++i)
     if (values[i] != -1) statistics[i] = values[i];
 }
 
@@ -96,7 +96,7 @@ void FcHbaPort::FillSample(std::uint32_t index) {
   speed = 4;
   maxFrameSize = 1024;
   portIndex = index;
-  for (int i = 0; i < hba::kPortStatisticsCount; ++i) statistics[i] = i + 1;
+  for (int i = 0; i < kPortStatisticsCount; ++i) statistics[i] = i + 1;
 }
 
 std::string FcHbaPort::PortWwnText() const {

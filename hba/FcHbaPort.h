@@ -11,13 +11,13 @@ namespace hba {
 
 class FcHbaPort {
  public:
-  using Counters = std::array<std::int64_t, hba::kPortStatisticsCount>;
+  using Counters = std::array<std::int64_t, kPortStatisticsCount>;
 
   virtual ~FcHbaPort() = default;
 
-  void FillFromAttributes(const hba::HBA_PORTATTRIBUTES& block, std::uint32_t portIndex);
+  void FillFromAttributes(const HBA_PORTATTRIBUTES& block, std::uint32_t portIndex);
   // Counters the library marks as not supplied (-1) keep their value.
-  void UpdateStatistics(const hba::HBA_PORTSTATISTICS& block);
+  void UpdateStatistics(const HBA_PORTSTATISTICS& block);
   void FillSample(std::uint32_t portIndex);
 
   std::string PortWwnText() const;
@@ -44,8 +44,8 @@ class FcHbaPort {
  private:
   std::uint8_t portWwn[8] = {};
   std::uint32_t portFcId = 0;
-  std::uint32_t portType = hba::HBA_PORTTYPE_UNKNOWN;
-  std::uint32_t portState = hba::HBA_PORTSTATE_UNKNOWN;
+  std::uint32_t portType = HBA_PORTTYPE_UNKNOWN;
+  std::uint32_t portState = HBA_PORTSTATE_UNKNOWN;
   std::string symbolicName = "Undefined";
   std::string osDeviceName = "Undefined";
   std::uint32_t supportedSpeed = 0;

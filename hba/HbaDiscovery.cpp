@@ -1,6 +1,8 @@
 #include "hba/HbaDiscovery.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -48,8 +50,22 @@ bool DiscoverHbaAdapters(HbaRecordList& records) {
   for (const auto& adapter : adapters) records.push_back(MakeRecord(*adapter));
   adapters.clear();
   // Without any adapter object nothing has unloaded the libraries yet.
-  hba::HBA_FreeLibrary();
+  HBA_FreeLibrary();
   return true;
+}
+
+std::string NoAdapterReason() {
+  const LoadOutcome load = LastLoadOutcome();
+  if (load.confError == ENOENT)
+    return "WARNING! : There is no /etc/hba.conf, so no HBA library was loaded.";
+  if (load.confError != 0)
+    return std::string("WARNING! : /etc/hba.conf cannot be read (") +
+           std::strerror(load.confError) + "), so no HBA library was loaded.";
+  if (load.listed == 0) return "WARNING! : /etc/hba.conf lists no HBA library.";
+  if (load.loaded == 0)
+    return "WARNING! : No HBA library that /etc/hba.conf lists could be loaded (standard error "
+           "says why).";
+  return "WARNING! : The HBA libraries that /etc/hba.conf lists found no adapter.";
 }
 
 }  // namespace hba

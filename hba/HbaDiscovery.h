@@ -1,6 +1,8 @@
 // The discovery driver: every adapter of the HBA API libraries becomes one fixed-size record.
 #pragma once
 
+#include <string>
+
 #include "hba/HbaAdapterRecord.h"
 
 namespace hba {
@@ -11,5 +13,10 @@ namespace hba {
 // status!" on the console. The libraries are loaded for the call and unloaded before it
 // returns (HbaLoader.h); the records hold copies, nothing of the libraries.
 bool DiscoverHbaAdapters(HbaRecordList& records);
+
+// After a discovery that found no adapter, the one line that says why, without its line end:
+// no /etc/hba.conf, no library listed, none could be loaded (standard error said why for each),
+// or the libraries found no adapter.
+std::string NoAdapterReason();
 
 }  // namespace hba

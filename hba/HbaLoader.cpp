@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "hba/FieldText.h"
@@ -30,6 +32,7 @@ struct AdapterRow {
 LibraryEntry g_libraries[kMaxLibraries];
 AdapterRow g_adapters[kMaxAdapters];
 HBA_UINT32 g_adapterCount = 0;
+LoadOutcome g_lastLoad;
 
 void CloseModule(LibraryEntry& entry) {
   if (entry.module != nullptr) dlclose(entry.module);
@@ -43,6 +46,30 @@ void Unload(LibraryEntry& entry) {
   entry.status = kLibraryUnusable;
 }
 
+// Registers the opened library and runs its version and load steps; why it is unusable, or
+// empty when it is loaded.
+std::string Register(LibraryEntry& entry, void* module) {
+  auto registerLibrary =
+      reinterpret_cast<HBARegisterLibraryFunc>(dlsym(module, kRegisterLibrarySymbol));
+  if (registerLibrary == nullptr) return "no HBA_RegisterLibrary";
+  const HBA_ENTRYPOINTS& e = entry.entryPoints;
+  if (registerLibrary(&entry.entryPoints) != HBA_STATUS_OK) {
+    entry.status = kLibraryUnusable;
+    return "its HBA_RegisterLibrary failed";
+  }
+  // Without these two calls the status keeps its earlier value, which is never "loaded" here.
+  if (e.GetVersionHandler == nullptr) return "it offers no GetVersion";
+  if (e.GetVersionHandler() == 0) {
+    entry.status = kLibraryUnusable;
+    return "its GetVersion returned 0";
+  }
+  if (e.LoadLibraryHandler == nullptr) return "it offers no LoadLibrary";
+  const HBA_STATUS loaded = e.LoadLibraryHandler();
+  entry.status = loaded == HBA_STATUS_OK ? kLibraryLoaded : kLibraryUnusable;
+  return loaded == HBA_STATUS_OK ? std::string()
+                                 : "its LoadLibrary returned " + std::to_string(loaded);
+}
+
 void Load(LibraryEntry& entry, const HbaConfLine& line) {
   // An entry still loaded from an earlier load is released rather than leaked.
   if (entry.status == kLibraryLoaded) Unload(entry);
@@ -50,28 +77,15 @@ void Load(LibraryEntry& entry, const HbaConfLine& line) {
   CopyToField(entry.path, line.path);
   entry.entryPoints = {};
   // An empty path would open the program itself.
-  LoadedModule module(line.path.empty() ? nullptr : OpenTrustedModule(entry.path));
+  LoadedModule module(line.path.empty() ? nullptr
+                                        : OpenTrustedModule(entry.path, IfMissing::kWarn));
   if (module) {
-    auto registerLibrary =
-        reinterpret_cast<HBARegisterLibraryFunc>(dlsym(module.get(), kRegisterLibrarySymbol));
-    if (registerLibrary != nullptr) {
-      const HBA_ENTRYPOINTS& e = entry.entryPoints;
-      if (registerLibrary(&entry.entryPoints) != HBA_STATUS_OK) {
-        entry.status = kLibraryUnusable;
-      } else if (e.GetVersionHandler != nullptr) {
-        if (e.GetVersionHandler() == 0)
-          entry.status = kLibraryUnusable;
-        else if (e.LoadLibraryHandler != nullptr)
-          entry.status =
-              e.LoadLibraryHandler() == HBA_STATUS_OK ? kLibraryLoaded : kLibraryUnusable;
-      }
-    }
+    const std::string unusable = Register(entry, module.get());
+    if (!unusable.empty()) WarnUnusableLibrary(entry.path, unusable);
+    // Only a loaded library stays open; the table keeps it until it is unloaded.
+    if (entry.status == kLibraryLoaded) entry.module = module.release();
   }
-  // Only a loaded library stays open; the table keeps it until it is unloaded.
-  if (entry.status == kLibraryLoaded)
-    entry.module = module.release();
-  else
-    CloseModule(entry);
+  if (entry.status != kLibraryLoaded) CloseModule(entry);
 }
 
 const LibraryEntry* Owner(HBA_HANDLE handle, HBA_STATUS& failure) {
@@ -109,15 +123,26 @@ Result Route(Function HBA_ENTRYPOINTS::*slot, HBA_HANDLE handle, Args... args) {
 }  // namespace
 
 HBA_STATUS HBA_LoadLibrary() {
+  g_lastLoad = {};
   std::FILE* file = std::fopen(paths::kHbaConf, "re");
-  if (file == nullptr) return HBA_STATUS_ERROR;
+  if (file == nullptr) {
+    g_lastLoad.confError = errno;
+    return HBA_STATUS_ERROR;
+  }
   int next = 0;
   ReadHbaConf(file, [&](const HbaConfLine& line) {
     // Lines beyond the table are refused.
-    if (next < kMaxLibraries) Load(g_libraries[next++], line);
+    if (next >= kMaxLibraries) return;
+    Load(g_libraries[next], line);
+    g_lastLoad.loaded += g_libraries[next++].status == kLibraryLoaded;
   });
+  g_lastLoad.listed = next;
   std::fclose(file);
   return HBA_STATUS_OK;
+}
+
+LoadOutcome LastLoadOutcome() {
+  return g_lastLoad;
 }
 
 HBA_STATUS HBA_FreeLibrary() {

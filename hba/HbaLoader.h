@@ -13,7 +13,8 @@
 //     more at its end, for a discovery that made no adapter object.
 // HBA_FreeLibrary leaves a library unusable until the next HBA_LoadLibrary, which refills the
 // table from its first entry; unloading what is not loaded does nothing.
-// HBA_LoadLibrary opens only libraries that root may trust (OpenTrustedModule, LoadedModule.h).
+// HBA_LoadLibrary opens only libraries that root may trust (OpenTrustedModule, LoadedModule.h),
+// and standard error says why each library it could not use was left out.
 //
 // The calls carry the standard's names inside this namespace, so they never clash with the
 // C symbols that the vendor libraries export.
@@ -36,6 +37,14 @@ inline constexpr std::int32_t kLibraryUnusable = 2;  // failed or unloaded
 
 HBA_STATUS HBA_LoadLibrary();  // 1 when /etc/hba.conf cannot be opened
 HBA_STATUS HBA_FreeLibrary();
+
+// What the last HBA_LoadLibrary came to, for telling why no adapter was found.
+struct LoadOutcome {
+  int confError = 0;  // errno of opening /etc/hba.conf, 0 when it was read
+  int listed = 0;     // library lines taken into the table
+  int loaded = 0;     // of those, libraries loaded
+};
+LoadOutcome LastLoadOutcome();
 HBA_UINT32 HBA_GetVersion();
 HBA_UINT32 HBA_GetNumberOfAdapters();  // rebuilds the adapter table
 // name: at least kAdapterNameSize bytes.

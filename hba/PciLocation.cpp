@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <utility>
 
@@ -48,30 +47,12 @@ Vendor VendorOf(const std::string& adapterName) {
   return {"bfahbaapi", paths::kBrocadeExtensionLibraries, "unable to load bfahbaapi"};
 }
 
-struct ExtensionCalls {
-  ZRKFCLoadLibraryFunc load;
-  ZRKFCGetNumberOfAdaptersFunc count;
-  ZRKFCGetAdapterNameFunc name;
-  ZRKFCOpenAdapterFunc open;
-  ZRKFCGetAdapterAttributes2Func attributes;
-  ZRKFCCloseAdapterFunc close;
-  ZRKFCFreeLibraryFunc free;
-};
-
 // The first missing symbol's name, or null when all were found.
 const char* LookUpExtensionCalls(void* module, ExtensionCalls& calls) {
-  void* found[std::size(kExtensionSymbols)];
-  for (std::size_t i = 0; i < std::size(kExtensionSymbols); ++i) {
-    found[i] = dlsym(module, kExtensionSymbols[i]);
-    if (found[i] == nullptr) return kExtensionSymbols[i];
-  }
-  calls.load = reinterpret_cast<ZRKFCLoadLibraryFunc>(found[0]);
-  calls.count = reinterpret_cast<ZRKFCGetNumberOfAdaptersFunc>(found[1]);
-  calls.name = reinterpret_cast<ZRKFCGetAdapterNameFunc>(found[2]);
-  calls.open = reinterpret_cast<ZRKFCOpenAdapterFunc>(found[3]);
-  calls.attributes = reinterpret_cast<ZRKFCGetAdapterAttributes2Func>(found[4]);
-  calls.close = reinterpret_cast<ZRKFCCloseAdapterFunc>(found[5]);
-  calls.free = reinterpret_cast<ZRKFCFreeLibraryFunc>(found[6]);
+#define FCHBA_ZRKFC_ENTRY(Name, Result, Parameters)                                \
+  calls.Name = reinterpret_cast<ZRKFC##Name##Func>(dlsym(module, "ZRKFC_" #Name)); \
+  if (calls.Name == nullptr) return "ZRKFC_" #Name;
+#include "hba/VendorExtensionEntryPoints.def"
   return nullptr;
 }
 
@@ -148,23 +129,24 @@ PciLocateDiagnostic SearchVendorExtension(FcHbaAdapter& adapter) {
   const LoadedModule module = OpenFirst(vendor.libraries);
   if (!module) return Failure(-1, vendor.loadFailure);
 
-  ExtensionCalls calls{};
+  ExtensionCalls calls;
   if (const char* missing = LookUpExtensionCalls(module.get(), calls))
     return Failure(-2, std::string("unable to dlsym for ") + missing);
-  if (calls.load() != HBA_STATUS_OK) return Failure(-7, "fail to load library");
-  const ExtensionLoaded loaded{calls.free};
+  if (calls.LoadLibrary() != HBA_STATUS_OK) return Failure(-7, "fail to load library");
+  const ExtensionLoaded loaded{calls.FreeLibrary};
 
-  HBA_UINT32 count = calls.count();
+  HBA_UINT32 count = calls.GetNumberOfAdapters();
   // An absurd count ends where the adapter table would; no machine has more adapters.
   for (HBA_UINT32 i = 0; i < count && i < static_cast<HBA_UINT32>(kMaxAdapters); ++i) {
     char name[256] = {};
-    if (calls.name(i, name) != HBA_STATUS_OK) return Failure(-5, "fail to get adapter number");
+    if (calls.GetAdapterName(i, name) != HBA_STATUS_OK)
+      return Failure(-5, "fail to get adapter number");
     name[sizeof name - 1] = '\0';
-    HBA_HANDLE handle = calls.open(name);
+    HBA_HANDLE handle = calls.OpenAdapter(name);
     if (handle == 0) return Failure(-4, "fail to open adapter");
-    const ExtensionAdapterOpen open{calls.close, handle};
+    const ExtensionAdapterOpen open{calls.CloseAdapter, handle};
     ZRKFC_ADAPTERATTRIBUTES2 block{};
-    HBA_STATUS status = calls.attributes(handle, &block);
+    HBA_STATUS status = calls.GetAdapterAttributes2(handle, &block);
     if (status != HBA_STATUS_OK)
       return Failure(-3, Format("fail to read adapter attribs, adapterHandle 0x%x, retStatus 0x%x",
                                 handle, status));

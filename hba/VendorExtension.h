@@ -22,19 +22,13 @@ static_assert(offsetof(ZRKFC_ADAPTERATTRIBUTES2, pciBus) == 2196);
 static_assert(offsetof(ZRKFC_ADAPTERATTRIBUTES2, pciFunction) == 2197);
 static_assert(offsetof(ZRKFC_ADAPTERATTRIBUTES2, pciDomain) == 2198);
 
-using ZRKFCLoadLibraryFunc = HBA_STATUS (*)();
-using ZRKFCGetNumberOfAdaptersFunc = HBA_UINT32 (*)();
-using ZRKFCGetAdapterNameFunc = HBA_STATUS (*)(HBA_UINT32 adapterIndex, char* adapterName);
-using ZRKFCOpenAdapterFunc = HBA_HANDLE (*)(char* adapterName);
-using ZRKFCGetAdapterAttributes2Func = HBA_STATUS (*)(HBA_HANDLE handle,
-                                                      ZRKFC_ADAPTERATTRIBUTES2* attributes);
-using ZRKFCCloseAdapterFunc = void (*)(HBA_HANDLE handle);
-using ZRKFCFreeLibraryFunc = void (*)();
+#define FCHBA_ZRKFC_ENTRY(Name, Result, Parameters) using ZRKFC##Name##Func = Result(*) Parameters;
+#include "hba/VendorExtensionEntryPoints.def"
 
-// Looked up in this order; the first missing one is the one reported.
-inline constexpr const char* kExtensionSymbols[] = {
-    "ZRKFC_LoadLibrary", "ZRKFC_GetNumberOfAdapters",   "ZRKFC_GetAdapterName",
-    "ZRKFC_OpenAdapter", "ZRKFC_GetAdapterAttributes2", "ZRKFC_CloseAdapter",
-    "ZRKFC_FreeLibrary"};
+// The calls of one extension library, each found by its symbol.
+struct ExtensionCalls {
+#define FCHBA_ZRKFC_ENTRY(Name, Result, Parameters) ZRKFC##Name##Func Name = nullptr;
+#include "hba/VendorExtensionEntryPoints.def"
+};
 
 }  // namespace hba

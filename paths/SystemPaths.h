@@ -27,6 +27,18 @@ inline constexpr char kRedHatRelease[] = "/etc/redhat-release";
 inline constexpr char kSuseRelease[] = "/etc/SuSE-release";
 
 inline constexpr char kHbaConf[] = "/etc/hba.conf";
+// Where a library named without a folder is looked up: the folders the loader's configuration
+// lists, then the loader's own.
+inline constexpr char kLdSoConf[] = "/etc/ld.so.conf";
+inline constexpr const char* kLibraryFolders[] = {
+#ifdef FCHBA_LIBRARY_ARCHITECTURE
+    "/lib/" FCHBA_LIBRARY_ARCHITECTURE,
+    "/usr/lib/" FCHBA_LIBRARY_ARCHITECTURE,
+#endif
+    "/lib64",
+    "/usr/lib64",
+    "/lib",
+    "/usr/lib"};
 inline constexpr char kSysRoot[] = "/sys";
 inline constexpr char kPciDevices[] = "/sys/bus/pci/devices";
 

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrocadeToolExit,
 
 TEST_F(BrocadePackage, NoLibraryInHbaConfFindsNothing) {
   Prepare({Br825("3.2.0.12")}, Script{});
-  ExpectNoAdaptersWithoutLibrary("brocade");
+  ExpectNoAdaptersWithoutLibrary("brocade", kLibrary);
 }
 
 TEST_F(BrocadePackage, SecondRunDuringTheFlashIsRefused) {

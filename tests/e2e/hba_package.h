@@ -36,6 +36,11 @@ inline std::string FlashLines(const std::string& command, int toolExit, int resu
          std::to_string(result) + "]\n";
 }
 
+// What a run whose libraries in /etc/hba.conf were all refused writes.
+inline const std::string kNoLibraryLoaded =
+    "WARNING! : No supported adapters found.\nWARNING! : No HBA library that /etc/hba.conf lists "
+    "could be loaded (standard error says why).\n";
+
 inline const std::string kUpToDate =
     testsupport::kRunStarted +
     "NOTICE : No operation was done. Firmware is upto date or greater than the available "
@@ -121,23 +126,55 @@ class HbaPackage : public ::testing::Test {
       ExpectLogAroundShellNote(Log(), expected + advice);
   }
 
-  // Without a usable library in /etc/hba.conf nothing is found, even with /f: a warning and
-  // exit code 7, and the tool is never run. The package must be prepared.
-  void ExpectNoAdaptersWithoutLibrary(const std::string& libraryName) {
-    const std::string expected =
-        testsupport::kRunStarted + "WARNING! : No supported adapters found.\n";
-    for (const std::string& conf : std::vector<std::string>{
-             "", "# no library here\n\n", libraryName + "\t/usr/lib64/missing.so\n"}) {
-      SCOPED_TRACE(conf);
-      std::filesystem::remove(paths::kHbaConf);
-      if (!conf.empty()) fakehba::WriteHbaConf(conf);
-      const std::size_t before = Log().size();
+  // Without an adapter from the libraries of /etc/hba.conf nothing is found, even with /f, and
+  // /d writes no report: the warning, one line that says why, exit code 7, and the tool is never
+  // run. The package must be prepared; library is the vendor's library path.
+  void ExpectNoAdaptersWithoutLibrary(const std::string& libraryName, const std::string& library) {
+    struct Case {
+      const char* name;
+      const char* conf;  // null: no /etc/hba.conf
+      std::string why;
+      std::string err;
+    };
+    const Case cases[] = {
+        {"no hba.conf", nullptr,
+         "WARNING! : There is no /etc/hba.conf, so no HBA library was loaded.\n", ""},
+        {"no library listed", "# no library here\n\nno-separator\n",
+         "WARNING! : /etc/hba.conf lists no HBA library.\n", ""},
+        {"library missing", "\t/usr/lib64/missing.so\n",
+         "WARNING! : No HBA library that /etc/hba.conf lists could be loaded (standard error says "
+         "why).\n",
+         "WARNING! : The HBA library /usr/lib64/missing.so cannot be used (missing), so it was not "
+         "loaded.\n"},
+        {"library without adapters", "\t",
+         "WARNING! : The HBA libraries that /etc/hba.conf lists "
+         "found no adapter.\n",
+         ""},
+    };
+    fakehba::InstallLibrary(fakehba::Kind::Combined, library, fakehba::DataFile({}));
+    for (const Case& c : cases) {
+      for (const std::vector<std::string>& args :
+           std::vector<std::vector<std::string>>{{"/f"}, {"/d", "report.xml"}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + args[0]);
+        std::filesystem::remove(paths::kHbaConf);
+        if (c.conf != nullptr) {
+          std::string conf = c.conf;
+          // A bare tab stands for the vendor's own library.
+          if (conf == "\t") conf += library + "\n";
+          fakehba::WriteHbaConf(conf[0] == '\t' ? libraryName + conf : conf);
+        }
+        const std::size_t before = Log().size();
 
-      auto run = Run({"/f"});
+        auto run = Run(args);
 
-      EXPECT_EQ(run.exitCode, 7);
-      EXPECT_EQ(run.out, expected);
-      EXPECT_EQ(Log().substr(before), expected);
+        const std::string expected =
+            testsupport::kRunStarted + "WARNING! : No supported adapters found.\n" + c.why;
+        EXPECT_EQ(run.exitCode, 7);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Log().substr(before), expected);
+        EXPECT_FALSE(testsupport::FileExists(folder_ / "report.xml"));
+      }
     }
     EXPECT_TRUE(ToolCalls().empty());
   }
@@ -332,7 +369,7 @@ class HbaPackage : public ::testing::Test {
       auto run = Run({"/f"});
 
       EXPECT_EQ(run.exitCode, 7);
-      EXPECT_EQ(run.out, testsupport::kRunStarted + "WARNING! : No supported adapters found.\n");
+      EXPECT_EQ(run.out, testsupport::kRunStarted + kNoLibraryLoaded);
       EXPECT_NE(run.err.find("WARNING! : The HBA library " + c.path + " cannot be used (" +
                              c.reason + "), so it was not loaded.\n"),
                 std::string::npos)

@@ -175,7 +175,7 @@ TEST_F(QLogicPackage, NoLibraryInHbaConfFindsNothing) {
   Script script;
   script.query = kQuery;
   Prepare({Qle2562("3.00")}, script);
-  ExpectNoAdaptersWithoutLibrary("qlogic");
+  ExpectNoAdaptersWithoutLibrary("qlogic", kLibrary);
 }
 
 TEST_F(QLogicPackage, SecondRunDuringTheFlashIsRefused) {

@@ -79,7 +79,9 @@ TEST_F(BaseComponentTest, DiscoverWithoutAnyAdapterWarnsAndFails) {
   component.log.SetConsoleOff(true);
   EXPECT_FALSE(component.Discover());
   EXPECT_EQ(component.buildCalls, 0);
-  EXPECT_EQ(testsupport::ReadFile(kLog), "WARNING! : No supported adapters found.\n");
+  EXPECT_EQ(testsupport::ReadFile(kLog),
+            "WARNING! : No supported adapters found.\n"
+            "WARNING! : There is no /etc/hba.conf, so no HBA library was loaded.\n");
 }
 
 TEST_F(BaseComponentTest, DiscoverWithRecordsFillsTheReportRootAndBuildsTheList) {

@@ -178,7 +178,9 @@ TEST_F(HbaDiscoveryTest, BaseDiscoverWithoutLibrariesWarnsAndTheRunEndsWithSeven
     EXPECT_TRUE(component.hbaRecords.empty());
   }
   const std::string log = testsupport::ReadFile(paths::kLogFile);
-  const std::string warning = "WARNING! : No supported adapters found.\n";
+  const std::string warning =
+      "WARNING! : No supported adapters found.\n"
+      "WARNING! : There is no /etc/hba.conf, so no HBA library was loaded.\n";
   ASSERT_GE(log.size(), warning.size());
   EXPECT_EQ(log.substr(log.size() - warning.size()), warning);
   EXPECT_EQ(chdir("/"), 0);

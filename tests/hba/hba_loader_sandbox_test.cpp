@@ -105,6 +105,40 @@ TEST_F(HbaLoaderTest, ConfFixturesGiveEntryStatusesAndRowsInOrder) {
     EXPECT_FALSE(hbatest::Mapped(path)) << path;
 }
 
+// Each library that cannot be used is named on standard error with why, once however often the
+// libraries are loaded again, and what the load came to is kept for the no-adapter line.
+TEST_F(HbaLoaderTest, EveryUnusableLibraryIsToldOnceWithWhy) {
+  InstallFixtures();
+  fakehba::WriteHbaConf(
+      "gone\t/usr/lib/none.so\nr\t/usr/lib/reg-fails.so\nv\t/usr/lib/version-zero.so\n"
+      "n\t/usr/lib/no-version.so\nl\t/usr/lib/load-fails.so\nm\t/usr/lib/no-load.so\n"
+      "x\t/usr/lib/not-a-library.so\ne\t/usr/lib/no-register.so\na\t/usr/lib/good-a.so\n");
+  auto line = [](const std::string& path, const std::string& why) {
+    return "WARNING! : The HBA library /usr/lib/" + path + " cannot be used (" + why +
+           "), so it was not loaded.\n";
+  };
+
+  testing::internal::CaptureStderr();
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
+    HBA_FreeLibrary();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(err, line("none.so", "missing") +
+                     line("reg-fails.so", "its HBA_RegisterLibrary failed") +
+                     line("version-zero.so", "its GetVersion returned 0") +
+                     line("no-version.so", "it offers no GetVersion") +
+                     line("load-fails.so", "its LoadLibrary returned 2") +
+                     line("no-load.so", "it offers no LoadLibrary") +
+                     line("not-a-library.so", "file too short") +
+                     line("no-register.so", "no HBA_RegisterLibrary"));
+  const LoadOutcome outcome = LastLoadOutcome();
+  EXPECT_EQ(outcome.confError, 0);
+  EXPECT_EQ(outcome.listed, 9);
+  EXPECT_EQ(outcome.loaded, 1);
+}
+
 TEST_F(HbaLoaderTest, MissingConfLoadsNothing) {
   EXPECT_EQ(HBA_LoadLibrary(), HBA_STATUS_ERROR);
   EXPECT_EQ(HBA_GetNumberOfAdapters(), 0u);

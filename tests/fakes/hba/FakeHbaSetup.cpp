@@ -29,8 +29,18 @@ std::string BuiltLibrary(Kind kind) {
       return FAKE_HBAAPI_ZRKFC_LIBRARY;
     case Kind::ExtensionWithoutFree:
       return FAKE_ZRKFC_NOFREE_LIBRARY;
+    case Kind::CombinedWithRunPath:
+      return FAKE_RUNPATH_LIBRARY;
   }
   return "";
+}
+
+std::string BuiltDependency() {
+  return FAKE_DEPENDENCY_LIBRARY;
+}
+
+std::string BuiltMarker() {
+  return FAKE_MARKER_LIBRARY;
 }
 
 std::string DataFile(const std::vector<Adapter>& adapters, const std::string& librarySettings) {

@@ -20,11 +20,22 @@
 namespace fakehba {
 
 enum class Kind {
-  HbaApi,               // HBA_RegisterLibrary only
-  Extension,            // the ZRKFC_ calls only
-  Combined,             // both
-  ExtensionWithoutFree  // the ZRKFC_ calls without ZRKFC_FreeLibrary
+  HbaApi,                // HBA_RegisterLibrary only
+  Extension,             // the ZRKFC_ calls only
+  Combined,              // both
+  ExtensionWithoutFree,  // the ZRKFC_ calls without ZRKFC_FreeLibrary
+  // Combined, needing kDependencyName at load time, with the RUNPATH kRunPathFolder
+  CombinedWithRunPath
 };
+
+inline constexpr char kRunPathFolder[] = FAKE_RUNPATH_FOLDER;
+inline constexpr char kDependencyName[] = "libfchba_fake_dependency.so";
+// The built dependency, which a test installs in a system folder.
+std::string BuiltDependency();
+// A library that any process appends "UID COMMAND" to kMarkerFile from as it loads it; it also
+// serves as kDependencyName.
+inline constexpr char kMarkerFile[] = FAKE_MARKER_FILE;
+std::string BuiltMarker();
 
 // The built shared object of a kind.
 std::string BuiltLibrary(Kind kind);

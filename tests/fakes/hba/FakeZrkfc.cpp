@@ -10,6 +10,10 @@ using namespace fakehba;
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Each definition below must match its entry in the list.
+#define FCHBA_ZRKFC_ENTRY(Name, Result, Parameters) FAKE_EXPORT Result ZRKFC_##Name Parameters;
+#include "hba/VendorExtensionEntryPoints.def"
+
 FAKE_EXPORT HBA_STATUS ZRKFC_LoadLibrary() {
   ReloadLibrary();
   Trace({"ZRKFC_LoadLibrary"});
