@@ -12,6 +12,7 @@
 // package is the component's own signature, one of kPrograms.
 template <class Component>
 int EntryPoint(int argc, char** argv, const framework::PackageSignature& package) {
+  framework::RestartWithoutLoaderVariables(argv);
   framework::PrepareProcess();  // before the component's constructor runs its first shell command
   Component component;
   return framework::RunProgram(component, argc, argv, {package, kPrograms});

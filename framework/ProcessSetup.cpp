@@ -22,15 +22,23 @@ namespace {
 void Disregard(int) {}
 
 // The dynamic loader's variables (LD_LIBRARY_PATH, LD_PRELOAD, LD_AUDIT, ...) would choose
-// what code every kit, tool and shell the program starts runs as root.
-void ClearLoaderVariables() {
+// what code every kit, tool and shell the program starts runs as root. True when there were any.
+bool ClearLoaderVariables() {
   std::vector<std::string> names;
   for (char** entry = environ; *entry != nullptr; ++entry)
     if (std::strncmp(*entry, "LD_", 3) == 0) names.emplace_back(*entry, std::strcspn(*entry, "="));
   for (const std::string& name : names) unsetenv(name.c_str());
+  return !names.empty();
 }
 
 }  // namespace
+
+void RestartWithoutLoaderVariables(char** argv) {
+  // The loader read them at start and keeps searching LD_LIBRARY_PATH for the dependencies of
+  // every library opened later; only a fresh image of the program forgets them.
+  if (ClearLoaderVariables()) execv("/proc/self/exe", argv);
+  // No /proc: the run goes on, and the commands it starts still get none of the variables.
+}
 
 void PrepareProcess() {
   // The caller's PATH must not choose which shell tools root runs.

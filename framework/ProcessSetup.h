@@ -9,4 +9,9 @@ namespace framework {
 
 void PrepareProcess();
 
+// Starts the program again, with the same arguments, when its environment held any of the
+// dynamic loader's LD_ variables; returns only when there were none or the restart failed.
+// First thing in main, before anything is loaded or written.
+void RestartWithoutLoaderVariables(char** argv);
+
 }  // namespace framework

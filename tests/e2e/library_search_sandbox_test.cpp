@@ -140,6 +140,27 @@ TEST_F(LibrarySearch, RunPathFolderThatAnotherUserCouldMakeKeepsTheLibraryOut) {
   }
 }
 
+// Root's library is trusted, but the loader would still look for its dependency in the caller's
+// LD_LIBRARY_PATH first, where another user's folder holds one of that name: the program starts
+// itself again without the variable before it opens any library.
+TEST_F(LibrarySearch, CallersLibraryPathChoosesNoDependency) {
+  PlantAsOtherUser(std::string("/var/tmp/her-libs/") + fakehba::kDependencyName);
+  // Only root can make the RUNPATH's folder, so the library itself may be loaded.
+  ASSERT_EQ(chmod("/var/tmp", 0755), 0);
+  fakehba::InstallHbaLibrary(fakehba::Kind::CombinedWithRunPath, "qlogic", kLibrary, Adapters());
+  for (const auto& adapter : Adapters()) fakehba::WritePciFunction(adapter);
+  std::filesystem::copy_file(fakehba::BuiltDependency(),
+                             std::string("/usr/lib/") + fakehba::kDependencyName,
+                             std::filesystem::copy_options::overwrite_existing);
+
+  auto run = ReportWith({"LD_LIBRARY_PATH=/var/tmp/her-libs"});
+
+  EXPECT_EQ(Marker(), "") << "her dependency ran as root";
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(Report().find("1077.2532.1077.015D"), std::string::npos) << Report();
+}
+
 // The caller's loader variables reach the program itself, but none of the shells, tools and
 // utilities it starts: a preloaded library records every process it runs in.
 TEST_F(LibrarySearch, LoaderVariablesReachNoCommandTheProgramStarts) {
