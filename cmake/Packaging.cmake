@@ -12,7 +12,7 @@
 # Both packages hold exactly what the install() rules install: a new program gets into them by
 # its own install(TARGETS ... RUNTIME DESTINATION bin) line. lintian also wants a man page for
 # it (docs/NAME.8 with a fchba_man_page(NAME.8) line below), and the package checks a line for
-# each new file in tests/docs/package-files.txt.
+# each new file in tests/packaging/package-files.txt.
 include(GNUInstallDirs)
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
