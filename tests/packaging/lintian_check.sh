@@ -7,7 +7,7 @@ set -eu
 dir=$1 allowed=$2
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed (scripts/install-deps installs it)"; exit 77; }
 set -- "$dir"/*.deb "$dir"/*.ddeb
-[ -f "$1" ] || { echo "SKIP: no .deb was built (see docs.packages)"; exit 77; }
+[ -f "$1" ] || { echo "SKIP: no .deb was built (see packaging.packages)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/out
