@@ -52,9 +52,13 @@ fchba_man_page(fchba-update.8)
 fchba_man_page_link(fchba-update-qlogic.8 fchba-update.8)
 fchba_man_page_link(fchba-update-brocade.8 fchba-update.8)
 fchba_gzip(fchba_changelog ${packaging}/changelog ${packaging_out}/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/report.md ${PROJECT_SOURCE_DIR}/docs/report.xsd
-              ${PROJECT_SOURCE_DIR}/docs/reference-file.md ${PROJECT_SOURCE_DIR}/docs/reference.xsd
-              ${packaging}/copyright ${packaging_out}/changelog.gz
+# The README and every document of docs/ with its schemas (the man page names them), apart from
+# the performance figures, which are measurements of the source tree.
+file(GLOB documents CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.xsd
+     ${PROJECT_SOURCE_DIR}/docs/*.json)
+list(FILTER documents EXCLUDE REGEX "/performance\\.md$")
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${documents} ${packaging}/copyright
+              ${packaging_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The log's rotation, and bash completion of the option words under each program's name. The
