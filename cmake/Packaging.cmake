@@ -12,7 +12,7 @@
 # Both packages hold exactly what the install() rules install: a new program gets into them by
 # its own install(TARGETS ... RUNTIME DESTINATION bin) line. lintian also wants a man page for
 # it (docs/NAME.8 with a fchba_man_page(NAME.8) line below), and the package checks a line for
-# each new file in tests/docs/package-files.txt.
+# each new file in tests/packaging/package-files.txt.
 include(GNUInstallDirs)
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
@@ -52,10 +52,13 @@ fchba_man_page(fchba-update.8)
 fchba_man_page_link(fchba-update-qlogic.8 fchba-update.8)
 fchba_man_page_link(fchba-update-brocade.8 fchba-update.8)
 fchba_gzip(fchba_changelog ${packaging}/changelog ${packaging_out}/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/report.md ${PROJECT_SOURCE_DIR}/docs/report.xsd
-              ${PROJECT_SOURCE_DIR}/docs/reference-file.md ${PROJECT_SOURCE_DIR}/docs/reference.xsd
-              ${PROJECT_SOURCE_DIR}/docs/history.md ${PROJECT_SOURCE_DIR}/docs/history.schema.json
-              ${packaging}/copyright ${packaging_out}/changelog.gz
+# The README and every document of docs/ with its schemas (the man page names them), apart from
+# the performance figures, which are measurements of the source tree.
+file(GLOB documents CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.xsd
+     ${PROJECT_SOURCE_DIR}/docs/*.json)
+list(FILTER documents EXCLUDE REGEX "/performance\\.md$")
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${documents} ${packaging}/copyright
+              ${packaging_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The log's rotation, and bash completion of the option words under each program's name. The

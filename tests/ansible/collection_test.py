@@ -343,7 +343,8 @@ class Staging(unittest.TestCase):
 
 
 def ansible_env():
-    home = tempfile.mkdtemp(prefix="fchba-home-")
+    # A home of its own for what Ansible keeps there, removed with the collections folder.
+    home = tempfile.mkdtemp(prefix="fchba-home-", dir=COLLECTIONS)
     return dict(os.environ, HOME=home, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS, ANSIBLE_NOCOLOR="1")
 
 

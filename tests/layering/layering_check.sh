@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks which folder's code includes which: regex/ and hba/ include nothing of ours outside
 # themselves, paths/ (the fixed paths) and, for hba/, trust/ (the file checks); trust/ includes
-# nothing of ours outside itself; and only app/, vendors/ and the tests (tests/, fuzz/)
-# include vendors/. Prints one line per include that breaks a rule; exits 1 if any did.
+# nothing of ours outside itself; only app/, vendors/ and the tests (tests/, fuzz/) include
+# vendors/; and a vendor's code includes no other vendor's. Prints one line per include that breaks a rule; exits 1 if any did.
 #   layering_check.sh ROOT
 set -eu
 cd "$1"
@@ -13,14 +13,22 @@ ours=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -pri
 [ -n "$ours" ] || { echo "no folders in $1"; exit 2; }
 
 allowed() {  # including file, included header
-  set -- "${1%%/*}" "${2%%/*}" "$2"
+  set -- "${1%%/*}" "${2%%/*}" "$1" "$2"
   case $1 in
     regex) [ "$2" = regex ] || [ "$2" = paths ]; return ;;
     hba) [ "$2" = hba ] || [ "$2" = paths ] || [ "$2" = trust ]; return ;;
     trust) [ "$2" = trust ]; return ;;
   esac
   [ "$2" != vendors ] && return 0
-  case $1 in app | vendors | tests | fuzz) return 0 ;; esac
+  case $1 in
+    app | tests | fuzz) return 0 ;;
+    # vendors/NAME/... includes vendors/NAME/... only.
+    vendors)
+      set -- "${3#vendors/}" "${4#vendors/}"
+      [ "${1%%/*}" = "${2%%/*}" ]
+      return
+      ;;
+  esac
   return 1
 }
 

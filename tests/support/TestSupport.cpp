@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,12 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -26,7 +29,34 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
+namespace {
+
+// The processes other than this one whose working directory is path or a folder in it.
+std::vector<pid_t> ProcessesWorkingIn(const std::string& path) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == getpid()) continue;
+    const std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", ec).string();
+    if (!ec && (cwd == path || cwd.starts_with(path + "/"))) found.push_back(pid);
+  }
+  return found;
+}
+
+}  // namespace
+
+// A flash tool's lingering child, or a kit a failed test left running, works in the folder;
+// it is ended before the folder goes, so no test leaves a process behind, pass or fail.
 TempDir::~TempDir() {
+  for (int round = 0; round < 100; ++round) {
+    const std::vector<pid_t> left = ProcessesWorkingIn(path_);
+    if (left.empty()) break;
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

@@ -6,7 +6,7 @@
 set -eu
 dir=$1 sandbox=$2
 command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
-deb=$(ls "$dir"/fchba-update_*.deb 2>/dev/null) || { echo "SKIP: no .deb was built (see docs.packages)"; exit 77; }
+deb=$(ls "$dir"/fchba-update_*.deb 2>/dev/null) || { echo "SKIP: no .deb was built (see packaging.packages)"; exit 77; }
 "$sandbox" --probe 2>/dev/null || { echo "SKIP: no private mount namespace for /var/zrk"; exit 77; }
 command -v logrotate >/dev/null || { echo "SKIP: logrotate is not installed (scripts/install-deps installs it)"; exit 77; }
 work=$(mktemp -d)

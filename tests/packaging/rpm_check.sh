@@ -9,7 +9,7 @@ set -eu
 dir=$1 version=$2 copyright=$3 files=$4
 command -v rpm >/dev/null || { echo "SKIP: rpm is not installed (scripts/install-deps installs it)"; exit 77; }
 package=$(ls "$dir"/fchba-update-[0-9]*.rpm 2>/dev/null) ||
-  { echo "SKIP: no RPM was built (rpmbuild missing when configured, or see docs.packages)"; exit 77; }
+  { echo "SKIP: no RPM was built (rpmbuild missing when configured, or see packaging.packages)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

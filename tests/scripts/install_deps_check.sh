@@ -78,7 +78,8 @@ installs() {
   run_case 0 0 no "$1" >/dev/null
 }
 installs all
-for tool in lintian devscripts rpm rpmlint logrotate openssh-server ansible-core cmake libgtest-dev; do
+for tool in lintian devscripts rpm rpmlint logrotate openssh-server ansible-core cmake libgtest-dev \
+            iproute2 procps cpio groff-base chromium libxml2-utils; do
   grep -q "^install.* $tool\( \|$\)" "$work/calls" || { echo "install-deps all does not install $tool"; cat "$work/calls"; exit 1; }
 done
 for disabled in "deb-systemd-helper disable ssh.service" "update-rc.d ssh disable"; do

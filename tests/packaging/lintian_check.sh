@@ -7,13 +7,15 @@ set -eu
 dir=$1 allowed=$2
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed (scripts/install-deps installs it)"; exit 77; }
 set -- "$dir"/*.deb "$dir"/*.ddeb
-[ -f "$1" ] || { echo "SKIP: no .deb was built (see docs.packages)"; exit 77; }
-out=$(mktemp)
-trap 'rm -f "$out" "$out.tags"' EXIT
+[ -f "$1" ] || { echo "SKIP: no .deb was built (see packaging.packages)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$work/out
 
-# The tags decide here, so lintian fails only when it cannot check the packages.
+# The tags decide here, so lintian fails only when it cannot check the packages. Its temporary
+# files (an ELF index it does not remove) go into the work folder.
 rc=0
-lintian --fail-on none --display-info --tag-display-limit 0 "$@" >"$out" 2>&1 || rc=$?
+TMPDIR=$work lintian --fail-on none --display-info --tag-display-limit 0 "$@" >"$out" 2>&1 || rc=$?
 cat "$out"
 [ "$rc" -eq 0 ] || { echo "lintian could not check the packages (exit $rc)"; exit 1; }
 grep -v '^#' "$allowed" | sed '/^ *$/d' >"$out.tags"

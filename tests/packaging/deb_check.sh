@@ -7,7 +7,7 @@
 set -eu
 dir=$1 sandbox=$2 files=$3
 command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
-deb=$(ls "$dir"/fchba-update_*.deb 2>/dev/null) || { echo "SKIP: no .deb was built (see docs.packages)"; exit 77; }
+deb=$(ls "$dir"/fchba-update_*.deb 2>/dev/null) || { echo "SKIP: no .deb was built (see packaging.packages)"; exit 77; }
 ddeb=$(ls "$dir"/fchba-update-dbgsym_*.ddeb) || { echo "no debug symbols package beside $deb"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
