@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/CBaseCmp.h"
+#include "trust/PrintableText.h"
 
 namespace framework {
 
@@ -36,7 +37,8 @@ const OptionWord* FindOption(const char* argument) {
 // log, and nothing else happens.
 ParseResult Refuse(CBaseCmp& component, const std::string& word) {
   PrintUsage();
-  const std::string line = "ERROR! : The command line holds \"" + word +
+  // A line end in the word would forge the log's next line.
+  const std::string line = "ERROR! : The command line holds \"" + trust::Printable(word) +
                            "\", which is no option, so nothing was done.\n";
   std::cerr << line << std::flush;
   if (component.log.CanAppend()) component.log.WriteToFile(line);

@@ -17,6 +17,7 @@
 #include "framework/TextConversion.h"
 #include "paths/SystemPaths.h"
 #include "trust/FileDescriptor.h"
+#include "trust/PrintableText.h"
 
 namespace framework {
 
@@ -124,13 +125,6 @@ std::string PackageFolder() {
   return error ? std::string() : folder.string();
 }
 
-// The system log takes one line: a control character in the folder's name is shown as "?".
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
-
 void SendToSystemLog(const std::string& program, int priority, const std::string& message) {
   openlog(program.c_str(), LOG_PID, LOG_USER);
   syslog(priority, "%s", message.c_str());
@@ -138,7 +132,8 @@ void SendToSystemLog(const std::string& program, int priority, const std::string
 }
 
 std::string FolderAndVersion() {
-  return "package folder " + OneLine(PackageFolder()) + ", version " + ProgramVersion();
+  // The system log takes one line: a control character in the folder's name is shown as "?".
+  return "package folder " + trust::Printable(PackageFolder()) + ", version " + ProgramVersion();
 }
 
 bool FailedMeaning(const std::string& meaning) {

@@ -149,6 +149,8 @@ TEST_P(Operator, AWordThatIsNoOptionRunsNothing) {
       {{"/f", "/F"}, "/F"},
       {{"/d", "r.xml", "r.xml"}, "r.xml"},  // the path once, then a bare word
       {{"--bogus", "/h"}, "--bogus"},
+      // A line end in the word would forge the log's next line.
+      {{"x\nFlash complete [1]"}, "x?Flash complete [1]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

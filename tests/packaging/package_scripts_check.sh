@@ -31,13 +31,14 @@ while IFS='|' read -r line want; do
     [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s " "${COMPREPLY[@]}"' "$work/root/usr/share/bash-completion/completions/fchba-update")
   [ "$got" = "$want" ] || { echo "completing '$line': '$got', expected '$want'"; exit 1; }
 done <<'CASES'
-fchba-update |/s /f /d /h -s -f -d -h 
+fchba-update |/s /f /d /h -s -f -d -h --help --version 
 ./fchba-update /|/s /f /d /h 
-fchba-update-qlogic /s -|-s -f -d -h 
+fchba-update-qlogic /s -|-s -f -d -h --help --version 
 fchba-update /d |report.xml 
 fchba-update -d rep|report.xml 
 fchba-update /e|
-fchba-update --|
+fchba-update --|--help --version 
+fchba-update --v|--version 
 CASES
 
 "$sandbox" --probe 2>/dev/null || { echo "SKIP: no private mount namespace for /var/zrk"; exit 77; }
