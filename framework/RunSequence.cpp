@@ -120,7 +120,7 @@ int Run(CBaseCmp& component, const char* program) {
   }
   log.Write("done.\n");
   log.Write("Performing discovery...\n");
-  DetectOperatingSystem(component);
+  if (!DetectOperatingSystem(component)) return kExitFailed;
   if (!component.Discover()) {
     TellOtherProgram(log, program);
     return kExitFailed;
