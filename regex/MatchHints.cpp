@@ -3,6 +3,7 @@
 // the character a quantifier's continuation begins with.
 #include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -363,6 +364,7 @@ void BasicPatternGraph<CharT>::computeMatchHints() {
     while (lead && zeroWidth(lead->kind)) lead = lead->next;
     if (lead && lead->kind == NodeKind::GreedyQuantifier) {
       auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(lead);
+      s->requiredFromEnd = q->max == INT_MAX && q->inner->fixedWidth() && !s->requiredAtStart;
       if (q->memoSlot >= 0 && q->min <= 1) {
         s->leadMemoSlot = q->memoSlot;
         s->leadMin = q->min;
@@ -379,6 +381,7 @@ void BasicPatternGraph<CharT>::clearMatchHints() {
         auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
         s->required.clear();
         s->requiredAtStart = false;
+        s->requiredFromEnd = false;
         s->hasFirstSet = false;
         s->hasFirst = false;
         s->leadMemoSlot = -1;

@@ -141,6 +141,19 @@ bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
     p = lit->size();
     ++lit;
   }
+  if (requiredFromEnd) {
+    // The last occurrence of each literal that ends where the next one found begins: they
+    // stand in order after p exactly when they do from the left.
+    std::size_t end = in.size();
+    for (auto back = required.end(); back != lit;) {
+      --back;
+      if (back->size() > end - p) return false;
+      std::size_t at = in.rfind(*back, end - back->size());
+      if (at == in.npos || at < p) return false;
+      end = at;
+    }
+    return true;
+  }
   for (; lit != required.end(); ++lit) {
     p = in.find(*lit, p);
     if (p == in.npos) return false;

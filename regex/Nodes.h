@@ -274,6 +274,9 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   // character every match begins with when there is only one.
   std::vector<String> required;
   bool requiredAtStart = false;  // the first of them begins the match
+  // Looked for from the end of the input: a leading greedy repetition makes the match work
+  // from there too, so a literal near the end is found without a scan of the whole input.
+  bool requiredFromEnd = false;
   bool hasFirstSet = false;
   bool firstSet[256] = {};
   bool firstHigh = false;  // codes above 255 may begin a match
