@@ -179,8 +179,8 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
   m.starts[0] = pos;
   int r = -1;
   if (m.flags & kWholeInputMode) {
-    if (pos == 0 && requiredPresent(m, 0)) r = this->proceed(m, 0);
-  } else if (requiredPresent(m, pos)) {
+    if (pos == 0 && (required.empty() || requiredPresent(m, 0))) r = this->proceed(m, 0);
+  } else if (required.empty() || requiredPresent(m, pos)) {
     // Positions that cannot begin a match are skipped: no first character there, no first
     // required literal after them, or, when that literal begins every match, not there.
     std::basic_string_view<CharT> in(m.input, static_cast<std::size_t>(m.len));
