@@ -163,6 +163,22 @@ bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
 }
 
 template <class CharT>
+int BasicNFAStartNode<CharT>::spanEnd(const State& m, int p, bool& viable) const {
+  int end = p;
+  while (end < m.len && inSpan(m.input[end])) ++end;
+  viable = end - p >= minLength;
+  // Checked once per run, from its first candidate: later starts in it are not pruned.
+  std::basic_string_view<CharT> run(m.input + p, static_cast<std::size_t>(end - p));
+  std::size_t at = 0;
+  for (auto lit = required.begin(); viable && lit != required.end(); ++lit) {
+    at = run.find(*lit, at);
+    viable = at != run.npos;
+    at += lit->size();
+  }
+  return end;
+}
+
+template <class CharT>
 int BasicNFAStartNode<CharT>::nextCandidate(const State& m, int p) const {
   if (hasFirst) return RegexTraits<CharT>::findFirst(m.input, p, m.len, first);
   const CharT* in = m.input;
@@ -185,6 +201,8 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
     // required literal after them, or, when that literal begins every match, not there.
     std::basic_string_view<CharT> in(m.input, static_cast<std::size_t>(m.len));
     int literalAt = -1;
+    int runEnd = -1;
+    bool runViable = true;
     for (int p = pos;; ++p) {
       if (hasFirstSet && !requiredAtStart) {
         p = nextCandidate(m, p);
@@ -197,6 +215,15 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
           literalAt = static_cast<int>(at);
         }
         if (requiredAtStart) p = literalAt;
+      }
+      if (hasSpan) {
+        if (p >= runEnd) runEnd = spanEnd(m, p, runViable);
+        if (!runViable) {
+          // The character at runEnd is outside the span: no match begins there either.
+          if (runEnd >= m.len) break;
+          p = runEnd;
+          continue;
+        }
       }
       if (p != pos) {
         if (!cleanRetry) m.clearGroupState();

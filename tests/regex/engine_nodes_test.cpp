@@ -294,6 +294,32 @@ TEST(MatchHints, NeverChangeAResultOnLeadingRunsAndRepeatedReferences) {
   EXPECT_EQ(compared, 4 * 8 * 8 * 121);
 }
 
+// A search starts only in a run of the characters the pattern can consume that is long
+// enough and holds the required literals: runs that would make the backtracker give up are
+// passed over, and what lies after them is still found.
+TEST(MatchHints, RunsThatCannotHoldAMatchAreSkipped) {
+  struct Case {
+    const char* pattern;
+    std::string subject;
+    int start;  // of the first match, -1 for none
+  };
+  const Case cases[] = {
+      {"(a*)*b", std::string(40, 'a') + "cb", 41},
+      {"(x+x+)+y", std::string(40, 'x') + "zy", -1},  // the run after z is too short
+      {"(x+x+)+y", std::string(40, 'x') + "z" + "xxy", 41},
+      {"[\\w.]+@\\w+", "word " + std::string(5000, 'w') + " a@b", 5006},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto p = Pattern::compile(c.pattern);
+    ASSERT_TRUE(p);
+    auto m = p->newMatcherOn(c.subject);
+    EXPECT_EQ(m->findFirst(), c.start >= 0);
+    EXPECT_FALSE(m->budgetExhausted());
+    EXPECT_EQ(m->groupStart(0), c.start);
+  }
+}
+
 TEST(MatchHints, KitLineLiteralsOutOfOrderAreNoMatch) {
   auto p = Pattern::compile("A=(.+),.*B=(\\w+),.*", Pattern::DotAll);
   ASSERT_TRUE(p);
