@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace regexbench {
 namespace {
@@ -97,6 +98,33 @@ Workload QLogicLines() {
     add("Serial Number: RFC0912K1234" + n, -1, "");
     add("Driver Version: 8.04.00.08.06.4-k", -1, "");
   }
+  return w;
+}
+
+// One long line of a query tool or an adapter's option ROM version, matched whole for group
+// 1 as the QLogic and Brocade components read theirs: the padding of extra attributes comes
+// between the label and the value (QLogic: the value after the last ": " runs to the end) or in
+// front of the version (Brocade: the last run of four numbers).
+Workload LongLine(const std::string& name, size_t bytes, bool brocade, bool wide) {
+  Workload w;
+  w.name = name;
+  w.wide = wide;
+  std::string line, group;
+  if (brocade) {
+    line = "BIOS " + Attributes(bytes > 14 ? bytes - 14 : 0, 1) + " v3.2.0.12";
+    group = "3.2.0.12";
+    w.patterns = {".*(\\d+\\.\\d+\\.\\d+\\.\\d+).*"};
+  } else {
+    const std::string head = "Flash Image Version : ";
+    group = "v3.15" + Attributes(bytes > head.size() + 5 ? bytes - head.size() - 5 : 0, 1);
+    line = head + group;
+    w.patterns = {"Flash Image.*: (.+).*"};
+  }
+  w.subjects = {line};
+  w.expected = {{std::vector<std::string>{group}}};
+  w.description = std::string(wide ? "wide, " : "") +
+                  (brocade ? "option ROM version line" : "QLogic query line") +
+                  ", matchWhole + group 1, " + std::to_string(line.size()) + " B";
   return w;
 }
 
@@ -211,6 +239,13 @@ std::vector<Workload> AllWorkloads() {
                         true));
   all.push_back(VersionParts());
   all.push_back(QLogicLines());
+  for (const auto& [label, bytes] : std::vector<std::pair<std::string, size_t>>{
+           {"200B", 200}, {"20KB", 20480}, {"200KB", 200 * 1024}, {"2MB", 2 * 1024 * 1024}}) {
+    all.push_back(LongLine("qlogic_line_" + label, bytes, false, false));
+    all.push_back(LongLine("wide_brocade_line_" + label, bytes, true, true));
+  }
+  all.push_back(LongLine("wide_qlogic_line_2MB", 2 * 1024 * 1024, false, true));
+  all.push_back(LongLine("brocade_line_2MB", 2 * 1024 * 1024, true, false));
   const GenericText text = Generic(4 * 1024 * 1024);
   all.push_back(Count("count_email", "e-mail addresses", kEmailPattern, text, text.emails, false));
   all.push_back(Count("count_uri", "URIs", kUriPattern, text, text.uris, false));

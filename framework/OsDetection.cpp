@@ -8,7 +8,9 @@
 #include <string>
 
 #include "framework/CBaseCmp.h"
+#include "framework/WholeMatch.h"
 #include "paths/SystemPaths.h"
+#include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
 namespace framework {
@@ -47,25 +49,34 @@ std::string ReadReleaseFile(const char* path) {
 }
 
 template <std::size_t N>
-void MatchReleaseFile(CBaseCmp& component, const char* path, const ReleasePattern (&table)[N]) {
+bool MatchReleaseFile(CBaseCmp& component, const char* path, const ReleasePattern (&table)[N]) {
   const std::string text = ReadReleaseFile(path);
   // DotAll lets the trailing ".*" run over the lines after the first.
   for (const ReleasePattern& entry : table) {
-    if (Pattern::matches(entry.pattern, text, Pattern::DotAll | Pattern::MultiLine)) {
+    const auto pattern = Pattern::compile(entry.pattern, Pattern::DotAll | Pattern::MultiLine);
+    if (!pattern) continue;
+    const auto matcher = pattern->newMatcherOn(text);
+    if (matcher->matchWhole()) {
       component.info.os_name = entry.word;
-      return;
+      return true;
+    }
+    if (matcher->budgetExhausted()) {
+      component.log.Write(GaveUpMessage(std::string("the release file ") + path));
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
 
-void DetectOperatingSystem(CBaseCmp& component) {
+bool DetectOperatingSystem(CBaseCmp& component) {
   // The Red Hat file is preferred: when it exists the SUSE file is never read.
   if (Exists(paths::kRedHatRelease))
-    MatchReleaseFile(component, paths::kRedHatRelease, kRedHatPatterns);
-  else if (Exists(paths::kSuseRelease))
-    MatchReleaseFile(component, paths::kSuseRelease, kSusePatterns);
+    return MatchReleaseFile(component, paths::kRedHatRelease, kRedHatPatterns);
+  if (Exists(paths::kSuseRelease))
+    return MatchReleaseFile(component, paths::kSuseRelease, kSusePatterns);
+  return true;
 }
 
 }  // namespace framework

@@ -5,6 +5,8 @@ namespace framework {
 
 class CBaseCmp;
 
-void DetectOperatingSystem(CBaseCmp& component);  // sets os_name of info
+// Sets os_name of info. False, logged, when the engine could not decide a release pattern
+// within its budgets: the word would otherwise depend on a give-up.
+bool DetectOperatingSystem(CBaseCmp& component);
 
 }  // namespace framework

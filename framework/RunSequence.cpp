@@ -147,7 +147,7 @@ int Run(CBaseCmp& component, const Programs& programs) {
   }
   log.Write("done.\n");
   log.Write("Performing discovery...\n");
-  DetectOperatingSystem(component);
+  if (!DetectOperatingSystem(component)) return kExitFailed;
   if (!component.Discover()) {
     TellOtherProgram(log, programs);
     return kExitFailed;

@@ -21,8 +21,8 @@ int RunProgram(CBaseCmp& component, int argc, char** argv, const Programs& progr
 // The run, once each and in this order, stopping at the first step that ends it:
 //   1. the log folder must be safe and the run lock (RunLock.h) free, else kExitFailed;
 //   2. LoadReference, kExitFailed on false;
-//   3. DetectOperatingSystem, then the virtual Discover, kExitFailed on false (with the hint
-//      when the package looks made for another of the programs);
+//   3. DetectOperatingSystem, kExitFailed on false; then the virtual Discover, kExitFailed on
+//      false (with the hint when the package looks made for another of the programs);
 //   4. with /d: the virtual WriteDiscoveryReport; kExitDiscoveryDone and, unless silent, the
 //      dry-run table (DryRunTable.h) when it was saved, else the reason and kExitFailed;
 //   5. else the decision: kExitNothingToDo unless OverallAction is kActionUpgrade or /f was

@@ -4,14 +4,16 @@
 #include <climits>
 #include <cwchar>
 
+#include "regex/Matcher.h"
 #include "regex/Pattern.h"
 
 namespace framework {
 
 namespace {
 
+// Compiled once, by the engine's cache; each part is read in place.
 bool IsNumericPart(const std::wstring& part) {
-  return UPattern::matches(L"\\d+", part, 0);
+  return UPattern::compileCached(L"\\d+")->newMatcherOn(part)->matchWhole();
 }
 
 // Decimal value of a part of the digits 0-9; values beyond 32 bits saturate rather than

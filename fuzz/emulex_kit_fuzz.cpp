@@ -31,8 +31,10 @@ bool IsIdentifier(const std::string& id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto lines = EmulexComp::DecodeKitQuery(text);
+  const EmulexComp::KitQuery query = EmulexComp::DecodeKitQuery(text);
+  const auto& lines = query.lines;
   FUZZ_CHECK(lines.size() <= SplitLines(text).size());
+  FUZZ_CHECK(query.undecidedLine <= SplitLines(text).size());
 
   for (const EmulexComp::KitQueryLine& line : lines) {
     FUZZ_CHECK(!line.model.empty() && !line.firmware.empty() && !line.bootCode.empty());

@@ -3,6 +3,7 @@
 // the character a quantifier's continuation begins with.
 #include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -270,6 +271,91 @@ bool continuationStateFree(const BasicNFANode<CharT>* start,
   return true;
 }
 
+// At least how many characters every way from n to stop (or to the end) consumes; a walk that
+// grows too long counts what it has so far. Repetitions of more than an atom have no hints
+// and do not get here.
+template <class CharT>
+long minLength(const BasicNFANode<CharT>* n, const BasicNFANode<CharT>* stop, int& budget) {
+  constexpr long kCap = 1L << 30;
+  long total = 0;
+  for (; n && n != stop && total < kCap; n = n->next) {
+    if (--budget < 0) return total;
+    switch (n->kind) {
+      case NodeKind::Char:
+      case NodeKind::Class:
+        ++total;
+        break;
+      case NodeKind::Quote:
+        total += static_cast<long>(static_cast<const BasicNFAQuoteNode<CharT>*>(n)->str.size());
+        break;
+      case NodeKind::Or: {
+        auto* o = static_cast<const BasicNFAOrNode<CharT>*>(n);
+        long one = minLength(o->one, stop, budget);
+        return total + std::min(one, minLength(o->two, stop, budget));
+      }
+      case NodeKind::GreedyQuantifier:
+      case NodeKind::LazyQuantifier:
+      case NodeKind::PossessiveQuantifier: {
+        auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(n);
+        int inner = budget;
+        long width = minLength<CharT>(q->inner, nullptr, inner);
+        budget = inner;
+        total += std::min(kCap, static_cast<long>(q->min) * width);
+        break;
+      }
+      case NodeKind::GroupLoop: {
+        auto* l = static_cast<const BasicNFAGroupLoopNode<CharT>*>(n);
+        total += std::min(kCap, static_cast<long>(l->min) * minLength<CharT>(l->inner, l, budget));
+        break;
+      }
+      case NodeKind::End:
+        return total;
+      default:  // consumes nothing, or what is not counted (a back-reference)
+        break;
+    }
+  }
+  return total;
+}
+
+// The characters that any match can consume, from every consuming node of the pattern; false
+// when a node compares ignoring case or repeats a group's text.
+template <class CharT>
+bool spanCharacters(const std::vector<std::unique_ptr<BasicNFANode<CharT>>>& nodes,
+                    std::bitset<256>& low, bool& high) {
+  using Traits = RegexTraits<CharT>;
+  auto add = [&](CharT c) {
+    std::uint32_t u = Traits::code(c);
+    if (u < 256)
+      low.set(u);
+    else
+      high = true;
+  };
+  for (const auto& n : nodes) {
+    switch (n->kind) {
+      case NodeKind::Char:
+        add(static_cast<const BasicNFACharNode<CharT>*>(n.get())->ch);
+        break;
+      case NodeKind::Quote:
+        for (CharT c : static_cast<const BasicNFAQuoteNode<CharT>*>(n.get())->str) add(c);
+        break;
+      case NodeKind::Class: {
+        auto* c = static_cast<const BasicNFAClassNode<CharT>*>(n.get());
+        low |= c->inv ? ~c->vals.low() : c->vals.low();
+        if (c->inv || c->vals.hasHigh()) high = true;
+        break;
+      }
+      case NodeKind::CIChar:
+      case NodeKind::CIClass:
+      case NodeKind::CIQuote:
+      case NodeKind::Reference:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 template <class CharT>
@@ -359,10 +445,23 @@ void BasicPatternGraph<CharT>::computeMatchHints() {
     if (n->kind != NodeKind::Start) continue;
     auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
     s->cleanRetry = true;
+    std::bitset<256> span;
+    bool spanHigh = false;
+    int budget = 4096;
+    const long least = minLength<CharT>(s->next, nullptr, budget);
+    // A span of every character prunes nothing.
+    if (least >= 1 && spanCharacters(nodes, span, spanHigh) &&
+        !(span.all() && (spanHigh || !RegexTraits<CharT>::wide))) {
+      s->hasSpan = true;
+      s->minLength = static_cast<int>(std::min<long>(least, INT_MAX));
+      for (std::uint32_t u = 0; u < 256; ++u) s->spanSet[u] = span[u];
+      s->spanHigh = spanHigh;
+    }
     const BasicNFANode<CharT>* lead = s->next;
     while (lead && zeroWidth(lead->kind)) lead = lead->next;
     if (lead && lead->kind == NodeKind::GreedyQuantifier) {
       auto* q = static_cast<const BasicNFAQuantifierNode<CharT>*>(lead);
+      s->requiredFromEnd = q->max == INT_MAX && q->inner->fixedWidth() && !s->requiredAtStart;
       if (q->memoSlot >= 0 && q->min <= 1) {
         s->leadMemoSlot = q->memoSlot;
         s->leadMin = q->min;
@@ -379,10 +478,12 @@ void BasicPatternGraph<CharT>::clearMatchHints() {
         auto* s = static_cast<BasicNFAStartNode<CharT>*>(n.get());
         s->required.clear();
         s->requiredAtStart = false;
+        s->requiredFromEnd = false;
         s->hasFirstSet = false;
         s->hasFirst = false;
         s->leadMemoSlot = -1;
         s->cleanRetry = false;
+        s->hasSpan = false;
         break;
       }
       case NodeKind::GreedyQuantifier:

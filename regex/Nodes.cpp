@@ -141,12 +141,41 @@ bool BasicNFAStartNode<CharT>::requiredPresent(const State& m, int from) const {
     p = lit->size();
     ++lit;
   }
+  if (requiredFromEnd) {
+    // The last occurrence of each literal that ends where the next one found begins: they
+    // stand in order after p exactly when they do from the left.
+    std::size_t end = in.size();
+    for (auto back = required.end(); back != lit;) {
+      --back;
+      if (back->size() > end - p) return false;
+      std::size_t at = in.rfind(*back, end - back->size());
+      if (at == in.npos || at < p) return false;
+      end = at;
+    }
+    return true;
+  }
   for (; lit != required.end(); ++lit) {
     p = in.find(*lit, p);
     if (p == in.npos) return false;
     p += lit->size();
   }
   return true;
+}
+
+template <class CharT>
+int BasicNFAStartNode<CharT>::spanEnd(const State& m, int p, bool& viable) const {
+  int end = p;
+  while (end < m.len && inSpan(m.input[end])) ++end;
+  viable = end - p >= minLength;
+  // Checked once per run, from its first candidate: later starts in it are not pruned.
+  std::basic_string_view<CharT> run(m.input + p, static_cast<std::size_t>(end - p));
+  std::size_t at = 0;
+  for (auto lit = required.begin(); viable && lit != required.end(); ++lit) {
+    at = run.find(*lit, at);
+    viable = at != run.npos;
+    at += lit->size();
+  }
+  return end;
 }
 
 template <class CharT>
@@ -166,12 +195,14 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
   m.starts[0] = pos;
   int r = -1;
   if (m.flags & kWholeInputMode) {
-    if (pos == 0 && requiredPresent(m, 0)) r = this->proceed(m, 0);
-  } else if (requiredPresent(m, pos)) {
+    if (pos == 0 && (required.empty() || requiredPresent(m, 0))) r = this->proceed(m, 0);
+  } else if (required.empty() || requiredPresent(m, pos)) {
     // Positions that cannot begin a match are skipped: no first character there, no first
     // required literal after them, or, when that literal begins every match, not there.
     std::basic_string_view<CharT> in(m.input, static_cast<std::size_t>(m.len));
     int literalAt = -1;
+    int runEnd = -1;
+    bool runViable = true;
     for (int p = pos;; ++p) {
       if (hasFirstSet && !requiredAtStart) {
         p = nextCandidate(m, p);
@@ -184,6 +215,15 @@ int BasicNFAStartNode<CharT>::match(State& m, int pos) const {
           literalAt = static_cast<int>(at);
         }
         if (requiredAtStart) p = literalAt;
+      }
+      if (hasSpan) {
+        if (p >= runEnd) runEnd = spanEnd(m, p, runViable);
+        if (!runViable) {
+          // The character at runEnd is outside the span: no match begins there either.
+          if (runEnd >= m.len) break;
+          p = runEnd;
+          continue;
+        }
       }
       if (p != pos) {
         if (!cleanRetry) m.clearGroupState();

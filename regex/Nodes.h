@@ -274,6 +274,9 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   // character every match begins with when there is only one.
   std::vector<String> required;
   bool requiredAtStart = false;  // the first of them begins the match
+  // Looked for from the end of the input: a leading greedy repetition makes the match work
+  // from there too, so a literal near the end is found without a scan of the whole input.
+  bool requiredFromEnd = false;
   bool hasFirstSet = false;
   bool firstSet[256] = {};
   bool firstHigh = false;  // codes above 255 may begin a match
@@ -287,11 +290,24 @@ class BasicNFAStartNode : public BasicNFANode<CharT> {
   // Every node restores the group tables when the rest of the match fails, so a retry needs
   // no clearing.
   bool cleanRetry = false;
+  // The characters a match can consume, and at least how many it consumes (one or more): a
+  // match lies inside one run of them, so a run too short for it, or without the required
+  // literals in order, holds no start.
+  bool hasSpan = false;
+  bool spanSet[256] = {};
+  bool spanHigh = false;  // codes above 255 may be consumed
+  int minLength = 0;
 
  private:
   bool requiredPresent(const State& m, int from) const;
   // The first position from p on whose character can begin a match, or -1.
   int nextCandidate(const State& m, int p) const;
+  bool inSpan(CharT c) const {
+    std::uint32_t u = RegexTraits<CharT>::code(c);
+    return u < 256 ? spanSet[u] : spanHigh;
+  }
+  // The end of the run of span characters from p, and whether a match can start at p in it.
+  int spanEnd(const State& m, int p, bool& viable) const;
 };
 
 template <class CharT>

@@ -48,8 +48,27 @@ int BasicNFAQuantifierNode<CharT>::matchMinimum(State& m, int pos) const {
 template <class CharT>
 int BasicNFAGreedyQuantifierNode<CharT>::match(State& m, int pos) const {
   if (!m.enter()) return -1;
+  const NodeKind k = this->inner->kind;
+  if (this->min > 0 && (k == NodeKind::Char || k == NodeKind::Class || k == NodeKind::CIClass)) {
+    // One character per repetition: the minimum and the rest are one scan, and the memo is
+    // consulted where the minimum would have ended.
+    if (this->min > m.len - pos) return -1;
+    const int after = pos + this->min;
+    if (knownToFail(m, after, this->min)) return -1;
+    int w = 0;
+    // x{3,1} takes exactly its minimum.
+    const int n = this->inner->run(m, pos, std::max(this->min, this->max), w);
+    return n < this->min ? -1 : tryAfterRun(m, after, this->min, n - this->min, 1);
+  }
   int r = this->matchMinimum(m, pos);
   return r < 0 ? -1 : repeatGreedy(m, r, this->min);
+}
+
+template <class CharT>
+bool BasicNFAGreedyQuantifierNode<CharT>::knownToFail(const State& m, int pos, int done) const {
+  if (this->memoSlot < 0) return false;
+  const int* memo = m.failMemo + 4 * this->memoSlot;
+  return memo[2] <= pos && pos <= memo[3] && memo[3] - pos < this->max - done;
 }
 
 template <class CharT>
@@ -58,61 +77,15 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
   if (in->fixedWidth()) {
     // An atom has no choices of its own, so its repetitions are counted in one pass and the
     // continuation is tried after the longest run first, then one repetition fewer at a time.
-    int* memo = this->memoSlot >= 0 ? m.failMemo + 4 * this->memoSlot : nullptr;
     // Inside the last uncut run, a run from pos ends where that one ended, and every position
     // it could leave to is known to fail.
-    if (memo && memo[2] <= pos && pos <= memo[3] && memo[3] - pos < this->max - done) return -1;
+    if (knownToFail(m, pos, done)) return -1;
     int k = 0, w = 0;
     if (done < this->max) {
       k = in->run(m, pos, this->max - done, w);
       if (w == 0) k = 0;
     }
-    // Positions where the continuation is known to fail in this operation are passed over.
-    int* known = w == 1 ? memo : nullptr;
-    for (int j = k; j >= 0; --j) {
-      int q = pos + j * w;
-      // The memo first: the filter's reverse scan would otherwise cross the whole known range
-      // again on every backtrack into this repetition.
-      if (known && q >= known[0] && q <= known[1]) {
-        j = known[0] - pos;
-        continue;
-      }
-      if (this->hasFilter) {
-        if (w == 1 && this->filterEndsRun) {
-          if (j < k || !this->mayContinueAt(m, q)) break;
-        } else if (w == 1) {
-          // The scan stops at the known range, which the next round passes over.
-          int lo = known && known[1] >= pos && known[1] < q ? known[1] + 1 : pos;
-          int f = RegexTraits<CharT>::findLast(m.input, lo, std::min(q, m.len - 1), this->filter);
-          if (f < 0) {
-            if (lo == pos) break;
-            j = lo - pos;
-            continue;
-          }
-          q = f;
-          j = q - pos;
-        } else if (!this->mayContinueAt(m, q)) {
-          continue;
-        }
-      }
-      int x = this->proceed(m, q);
-      if (x >= 0 || m.aborted) return x;
-    }
-    if (known) {
-      int lo = pos, hi = pos + k;
-      if (hi + 1 >= known[0] && lo <= known[1] + 1) {
-        known[0] = std::min(known[0], lo);
-        known[1] = std::max(known[1], hi);
-      } else if (hi - lo > known[1] - known[0]) {
-        known[0] = lo;
-        known[1] = hi;
-      }
-      if (k < this->max - done) {
-        known[2] = lo;
-        known[3] = hi;
-      }
-    }
-    return -1;
+    return tryAfterRun(m, pos, done, k, w);
   }
   if (done < this->max) {
     int t = in->match(m, pos);
@@ -123,6 +96,58 @@ int BasicNFAGreedyQuantifierNode<CharT>::repeatGreedy(State& m, int pos, int don
     if (m.aborted) return -1;
   }
   return this->mayContinueAt(m, pos) ? this->proceed(m, pos) : -1;
+}
+
+template <class CharT>
+int BasicNFAGreedyQuantifierNode<CharT>::tryAfterRun(State& m, int pos, int done, int k,
+                                                     int w) const {
+  int* memo = this->memoSlot >= 0 ? m.failMemo + 4 * this->memoSlot : nullptr;
+  // Positions where the continuation is known to fail in this operation are passed over.
+  int* known = w == 1 ? memo : nullptr;
+  for (int j = k; j >= 0; --j) {
+    int q = pos + j * w;
+    // The memo first: the filter's reverse scan would otherwise cross the whole known range
+    // again on every backtrack into this repetition.
+    if (known && q >= known[0] && q <= known[1]) {
+      j = known[0] - pos;
+      continue;
+    }
+    if (this->hasFilter) {
+      if (w == 1 && this->filterEndsRun) {
+        if (j < k || !this->mayContinueAt(m, q)) break;
+      } else if (w == 1) {
+        // The scan stops at the known range, which the next round passes over.
+        int lo = known && known[1] >= pos && known[1] < q ? known[1] + 1 : pos;
+        int f = RegexTraits<CharT>::findLast(m.input, lo, std::min(q, m.len - 1), this->filter);
+        if (f < 0) {
+          if (lo == pos) break;
+          j = lo - pos;
+          continue;
+        }
+        q = f;
+        j = q - pos;
+      } else if (!this->mayContinueAt(m, q)) {
+        continue;
+      }
+    }
+    int x = this->proceed(m, q);
+    if (x >= 0 || m.aborted) return x;
+  }
+  if (known) {
+    int lo = pos, hi = pos + k;
+    if (hi + 1 >= known[0] && lo <= known[1] + 1) {
+      known[0] = std::min(known[0], lo);
+      known[1] = std::max(known[1], hi);
+    } else if (hi - lo > known[1] - known[0]) {
+      known[0] = lo;
+      known[1] = hi;
+    }
+    if (k < this->max - done) {
+      known[2] = lo;
+      known[3] = hi;
+    }
+  }
+  return -1;
 }
 
 template <class CharT>

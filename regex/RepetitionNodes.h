@@ -57,6 +57,13 @@ class BasicNFAGreedyQuantifierNode : public BasicNFAQuantifierNode<CharT> {
   int match(State& m, int pos) const override;
   // The longest run of repetitions first, then one fewer at a time.
   virtual int repeatGreedy(State& m, int pos, int done) const;
+
+ private:
+  // The memo says that every way on from pos, after done repetitions, fails.
+  bool knownToFail(const State& m, int pos, int done) const;
+  // The continuation after pos plus k to 0 further repetitions of width w, longest first,
+  // once the scan has found k.
+  int tryAfterRun(State& m, int pos, int done, int k, int w) const;
 };
 
 template <class CharT>

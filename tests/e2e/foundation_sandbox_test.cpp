@@ -121,14 +121,19 @@ TEST_F(FoundationTest, RunsAppendToTheLog) {
                                              kReferenceFailed + NoReference());
 }
 
-// A word of any length and bytes that is no option refuses the run, named as it was given.
+// A word of any length and bytes that is no option refuses the run, named as it was given but
+// for its control characters, which show as "?" so that the word forges no line.
 TEST_F(FoundationTest, ArgumentsOfAnyLengthAndBytesAreRefusedByName) {
   std::string bytes;
   for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-  for (const std::string& word : {bytes, std::string(100000, 'x'), std::string()}) {
+  std::string shownBytes = std::string(31, '?') + bytes.substr(31);
+  shownBytes[0x7F - 1] = '?';
+  const std::pair<std::string, std::string> words[] = {
+      {bytes, shownBytes}, {std::string(100000, 'x'), std::string(100000, 'x')}, {"", ""}};
+  for (const auto& [word, shown] : words) {
     const std::size_t logBefore = testsupport::ReadFile(kLog).size();
     const auto run = Run({word, "/s"});
-    const std::string refusal = "ERROR! : The command line holds \"" + word +
+    const std::string refusal = "ERROR! : The command line holds \"" + shown +
                                 "\", which is no option, so nothing was done.\n";
     EXPECT_EQ(run.exitCode, 7);
     EXPECT_EQ(run.out, kUsage);

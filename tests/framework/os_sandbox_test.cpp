@@ -8,6 +8,7 @@
 #include "framework/CBaseCmp.h"
 #include "framework/OsDetection.h"
 #include "paths/SystemPaths.h"
+#include "tests/support/MatchBudgetScope.h"
 #include "tests/support/TestSupport.h"
 
 using framework::CBaseCmp;
@@ -59,7 +60,7 @@ TEST(DetectOperatingSystemTest, ReleaseFiles) {
     PlaceFile(paths::kRedHatRelease, c.redhat);
     PlaceFile(paths::kSuseRelease, c.suse);
     CBaseCmp component;
-    DetectOperatingSystem(component);
+    EXPECT_TRUE(DetectOperatingSystem(component));
     EXPECT_EQ(component.info.os_name, c.expected);
   }
   // Recognised or not, the detection writes no message.
@@ -75,6 +76,24 @@ TEST(DetectOperatingSystemTest, UnreadableRedHatFileGivesNoWord) {
   CBaseCmp component;
   DetectOperatingSystem(component);
   EXPECT_EQ(component.info.os_name, L"");
+}
+
+TEST(DetectOperatingSystemTest, ReleaseFileTheEngineCannotDecideFailsTheDetection) {
+  ASSERT_TRUE(testsupport::InSandbox());
+  PlaceFile(paths::kSuseRelease, std::nullopt);
+  PlaceFile(paths::kRedHatRelease, "Red Hat Enterprise Linux Server release 5.8 (Tikanga)\n");
+  CBaseCmp component;
+  {
+    // The release 4 pattern is rejected at once; the release 5 one needs more steps.
+    testsupport::MatchBudgetScope small(10);
+    EXPECT_FALSE(DetectOperatingSystem(component));
+  }
+  EXPECT_EQ(component.info.os_name, L"");  // not read as "no pattern matched" either
+  EXPECT_EQ(testsupport::ReadFile(paths::kLogFile),
+            std::string("ERROR! : Matching the release file ") + paths::kRedHatRelease +
+                " ran out of the pattern engine's budget.\n");
+  EXPECT_TRUE(DetectOperatingSystem(component));
+  EXPECT_EQ(component.info.os_name, L"rhel5");
 }
 
 }  // namespace

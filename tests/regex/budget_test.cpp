@@ -127,9 +127,10 @@ TYPED_TEST(Budget, CatastrophicPatternsAnswerNoMatch) {
       {"(a*)*b", std::string(5000, 'a')},
       {"(a*)*b", std::string(40, 'a')},
       {"(x+x+)+y", std::string(40, 'x')},
-      // The required literal occurs, but where it cannot help.
-      {"(a*)*b", std::string(40, 'a') + "cb"},
-      {"(x+x+)+y", std::string(40, 'x') + "zy"},
+      // The required literal occurs, in the same run of the pattern's characters, but where it
+      // cannot help.
+      {"(a*)*b\\b", std::string(40, 'a') + "bba"},
+      {"(x+x+)+y\\b", std::string(40, 'x') + "yy"},
       {"(x+x+)+y", std::string(5000, 'x')},
       {"(?:.*)*x", std::string(5000, 'y')},
       {".*.*.*.*.*.*.*.*=", std::string(5000, 'z')},
@@ -225,7 +226,7 @@ TYPED_TEST(Budget, BudgetQueryTellsGivingUpFromNoMatch) {
     bool exhausted;
   };
   const Case cases[] = {
-      {"(x+x+)+y", std::string(40, 'x') + "zy", true},
+      {"(x+x+)+y\\b", std::string(40, 'x') + "yy", true},
       {"((?:x|y))*x", std::string(kMegabyte, 'x'), true},  // the stack budget
       {"(x+x+)+y", std::string(40, 'x'), false},  // no "y" at all: rejected without a search
       {"(x+x+)+y", std::string(40, 'x') + "y", false},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/MatchState.h"
 #include "regex/Matcher.h"
 #include "regex/Pattern.h"
 #include "regex/PatternGraph.h"
@@ -209,6 +210,60 @@ TEST(MatchHints, NeverChangeAResult) {
   EXPECT_GT(compared, 5000);
 }
 
+// What the hints of long lines rely on (a required literal far from the start, a leading run
+// that takes the whole line, a literal that must begin the match) over long subjects, where a
+// hint that looks in the wrong place shows. Either side running out of its budget leaves that
+// subject out: a give-up is no answer to compare.
+TEST(MatchHints, NeverChangeAResultOnLongSubjects) {
+  const MatchBudget saved = matchBudget();
+  matchBudget().steps = 200000;
+  std::mt19937 rng(20261219);
+  const std::vector<std::string> leads = {"", ".*", ".+", "(.*)", "[^,]*", "x=", "a.*", ".*?"};
+  const std::vector<std::string> tails = {"", ".*", "(.+)", ",.*", "x=(\\w+).*", "(\\d+\\.\\d+)"};
+  auto observe = [](Pattern& p, const std::string& subject, bool& gaveUp) {
+    std::vector<int> seen;
+    auto m = p.newMatcherOn(subject);
+    auto groups = [&] {
+      for (int g = 0; g < 4; ++g) seen.insert(seen.end(), {m->groupStart(g), m->groupEnd(g)});
+    };
+    seen.push_back(m->matchWhole());
+    gaveUp = m->budgetExhausted();
+    groups();
+    for (int i = 0; i < 40 && m->findNext(); ++i) groups();
+    gaveUp |= m->budgetExhausted();
+    return seen;
+  };
+  int compared = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string text =
+        leads[rng() % leads.size()] + RandomPattern(rng) + tails[rng() % tails.size()];
+    unsigned long flags = rng() % 2 ? Pattern::DotAll : 0UL;
+    testing::internal::CaptureStderr();
+    auto hinted = Pattern::compile(text, flags);
+    testing::internal::GetCapturedStderr();
+    if (!hinted) continue;
+    auto plain = Pattern::compile(text, flags);
+    PatternInspector::dropHints(*plain);
+    for (int k = 0; k < 3; ++k) {
+      std::string subject;
+      const size_t length = 200 + rng() % 4000;
+      while (subject.size() < length) {
+        static const std::vector<std::string> pieces = {"a", "b",  "c",  "1",     " ",   ",",
+                                                        ".", "x=", "ab", "x=b1,", "1.2", "\n"};
+        subject += pieces[rng() % pieces.size()];
+      }
+      bool hintedGaveUp = false, plainGaveUp = false;
+      std::vector<int> a = observe(*hinted, subject, hintedGaveUp);
+      std::vector<int> b = observe(*plain, subject, plainGaveUp);
+      if (hintedGaveUp || plainGaveUp) continue;
+      ASSERT_EQ(a, b) << "pattern " << text << " subject of " << subject.size() << " characters";
+      ++compared;
+    }
+  }
+  matchBudget() = saved;
+  EXPECT_GT(compared, 1000);
+}
+
 // Every subject up to four characters over a, b and -, against the shapes in which the hints
 // skip most: a run that leads the match or repeats a back-reference, followed by what
 // looks around it or ends the input.
@@ -237,6 +292,32 @@ TEST(MatchHints, NeverChangeAResultOnLeadingRunsAndRepeatedReferences) {
         }
       }
   EXPECT_EQ(compared, 4 * 8 * 8 * 121);
+}
+
+// A search starts only in a run of the characters the pattern can consume that is long
+// enough and holds the required literals: runs that would make the backtracker give up are
+// passed over, and what lies after them is still found.
+TEST(MatchHints, RunsThatCannotHoldAMatchAreSkipped) {
+  struct Case {
+    const char* pattern;
+    std::string subject;
+    int start;  // of the first match, -1 for none
+  };
+  const Case cases[] = {
+      {"(a*)*b", std::string(40, 'a') + "cb", 41},
+      {"(x+x+)+y", std::string(40, 'x') + "zy", -1},  // the run after z is too short
+      {"(x+x+)+y", std::string(40, 'x') + "z" + "xxy", 41},
+      {"[\\w.]+@\\w+", "word " + std::string(5000, 'w') + " a@b", 5006},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto p = Pattern::compile(c.pattern);
+    ASSERT_TRUE(p);
+    auto m = p->newMatcherOn(c.subject);
+    EXPECT_EQ(m->findFirst(), c.start >= 0);
+    EXPECT_FALSE(m->budgetExhausted());
+    EXPECT_EQ(m->groupStart(0), c.start);
+  }
 }
 
 TEST(MatchHints, KitLineLiteralsOutOfOrderAreNoMatch) {

@@ -2,7 +2,9 @@
 
 #include <sys/utsname.h>
 
+#include <cstddef>
 #include <sstream>
+#include <string>
 
 #include "framework/AdapterListBuilder.h"
 #include "framework/ComponentLog.h"
@@ -18,7 +20,9 @@
 using framework::AppendOneImagePerAdapter;
 using framework::ExitCodeRow;
 using framework::FlashToolResult;
+using framework::GaveUpMessage;
 using framework::InPackageFolder;
+using framework::LineMatch;
 using framework::LogRedirections;
 using framework::PackageReady;
 using framework::ReferenceDevice;
@@ -35,26 +39,41 @@ namespace {
 constexpr ExitCodeRow kExitCodeRows[] = {{0, 0, 1}};
 constexpr ToolExitCodes kToolExitCodes{kExitCodeRows, 7, 7};
 
-// Group 1 of a whole match of the wide pattern over the text, or false.
-bool MatchWhole(const wchar_t* patternText, const std::wstring& text, std::wstring& group) {
+constexpr wchar_t kVersionPattern[] = L".*(\\d+\\.\\d+\\.\\d+\\.\\d+).*";
+
+// Group 1 of a whole match of the wide pattern over the text.
+LineMatch MatchWhole(const wchar_t* patternText, const std::wstring& text, std::wstring& group) {
   const auto pattern = UPattern::compile(patternText, UPattern::DotAll);
   return WholeMatchGroup(pattern.get(), text, group);
+}
+
+std::wstring OptionRomVersion(const hba::HbaAdapterRecord& record) {
+  return ToWide(hba::FieldText(record.option_rom_version));
 }
 
 }  // namespace
 
 std::wstring CComponent::NormalizeVersion(std::wstring text) {
   std::wstring version;
-  if (MatchWhole(L".*(\\d+\\.\\d+\\.\\d+\\.\\d+).*", text, version)) return version;
+  if (MatchWhole(kVersionPattern, text, version) == LineMatch::Matched) return version;
   return text;
 }
 
 bool CComponent::BuildAdapterList() {
-  AppendOneImagePerAdapter(
-      *this, {L"Boot BIOS ROM", &ReferenceDevice::bios, false},
-      [this](const hba::HbaAdapterRecord& record) {
-        return NormalizeVersion(ToWide(hba::FieldText(record.option_rom_version)));
-      });
+  // A version the engine cannot decide would be compared unchanged, as if it held no version.
+  for (std::size_t j = 0; j < hbaRecords.size(); ++j) {
+    std::wstring version;
+    if (hbaRecords[j] != nullptr && MatchWhole(kVersionPattern, OptionRomVersion(*hbaRecords[j]),
+                                               version) == LineMatch::GaveUp) {
+      log.Write(GaveUpMessage("the option ROM version that the HBA library gave for adapter " +
+                              std::to_string(j + 1)));
+      return false;
+    }
+  }
+  AppendOneImagePerAdapter(*this, {L"Boot BIOS ROM", &ReferenceDevice::bios, false},
+                           [this](const hba::HbaAdapterRecord& record) {
+                             return NormalizeVersion(OptionRomVersion(record));
+                           });
   return true;
 }
 
@@ -85,7 +104,12 @@ bool CComponent::IsKernelSupported() {
 
 bool CComponent::IsKernelReleaseSupported(const std::string& release) {
   std::wstring numbers;
-  if (!MatchWhole(L"(\\d+\\.\\d+\\.\\d+).*", ToWide(release), numbers)) {
+  const LineMatch match = MatchWhole(L"(\\d+\\.\\d+\\.\\d+).*", ToWide(release), numbers);
+  if (match == LineMatch::GaveUp) {
+    log.Write(GaveUpMessage("the kernel release of uname -r"));
+    return false;
+  }
+  if (match == LineMatch::NoMatch) {
     log.Write("uname -r: ").Write(release).Write(" is not in a proper format.\n");
     return false;
   }

@@ -5,6 +5,7 @@
 #include "framework/AdapterListBuilder.h"
 #include "framework/ShellCommand.h"
 #include "framework/TextConversion.h"
+#include "framework/WholeMatch.h"
 #include "vendors/emulex/EmulexComponent.h"
 #include "vendors/emulex/EmulexKitLayout.h"
 #include "vendors/emulex/EmulexKitQuery.h"
@@ -14,9 +15,11 @@ using framework::AdapterEntry;
 using framework::CaptureCommand;
 using framework::CapturedOutput;
 using framework::CBaseCmp;
+using framework::GaveUpMessage;
 using framework::MakeAdapterEntry;
 using framework::MakeFirmwareItem;
 using framework::MatchReferenceDevice;
+using framework::OutputLine;
 using framework::ReferenceDevice;
 using framework::ToWide;
 
@@ -53,7 +56,14 @@ bool CComponent::Discover() {
     log.Write("ERROR! : The Emulex kit query could not run (" + why + ").\n");
     return false;
   }
-  for (const KitQueryLine& line : DecodeKitQuery(query.text)) {
+  const KitQuery decoded = DecodeKitQuery(query.text);
+  // An adapter on an undecided line would be missing from the list, which could then read as
+  // up to date.
+  if (decoded.undecidedLine != 0) {
+    log.Write(GaveUpMessage(OutputLine("Emulex kit query", decoded.undecidedLine)));
+    return false;
+  }
+  for (const KitQueryLine& line : decoded.lines) {
     std::wstring key = ToWide(DeviceKey(line));
     const ReferenceDevice* device = MatchReferenceDevice(*this, key);
     if (device == nullptr) continue;

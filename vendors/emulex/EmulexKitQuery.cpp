@@ -14,18 +14,24 @@ const char kKitQueryPattern[] =
     R"(HBA=(.+),.*PCI ID=(\w{1,4}),.*VID=(\w{1,4}),.*SSID=(\w{1,4}),.*SVID=(\w{1,4}),)"
     R"(.*Firmware=(.+),.*Boot Code=([\w\.]+).*)";
 
-std::vector<KitQueryLine> DecodeKitQuery(const std::string& output) {
-  std::vector<KitQueryLine> lines;
+KitQuery DecodeKitQuery(const std::string& output) {
+  KitQuery query;
   std::unique_ptr<Pattern> pattern = Pattern::compile(kKitQueryPattern, Pattern::DotAll);
-  if (!pattern) return lines;
-  for (const std::string& line : SplitLines(output)) {
-    std::unique_ptr<Matcher> matcher = pattern->newMatcherOn(line);
-    if (!matcher || !matcher->matchWhole()) continue;
+  if (!pattern) return query;
+  const std::vector<std::string> lines = SplitLines(output);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::unique_ptr<Matcher> matcher = pattern->newMatcherOn(lines[n]);
+    if (!matcher->matchWhole()) {
+      if (!matcher->budgetExhausted()) continue;
+      query.undecidedLine = n + 1;
+      return query;
+    }
     std::vector<std::string> groups = matcher->groupTexts(false);
     if (groups.size() < 7) continue;
-    lines.push_back({groups[0], groups[1], groups[2], groups[3], groups[4], groups[5], groups[6]});
+    query.lines.push_back(
+        {groups[0], groups[1], groups[2], groups[3], groups[4], groups[5], groups[6]});
   }
-  return lines;
+  return query;
 }
 
 std::string FourCharacterId(const std::string& id) {

@@ -2,6 +2,7 @@
 // has the expected shape.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,15 @@ struct KitQueryLine {
 
 extern const char kKitQueryPattern[];
 
-// The adapter lines of the kit's whole output, in order. Lines that do not match, or that the
-// engine cannot decide within its budgets, are skipped.
-std::vector<KitQueryLine> DecodeKitQuery(const std::string& output);
+struct KitQuery {
+  std::vector<KitQueryLine> lines;  // the adapter lines, in order
+  // The line, counted from 1, that the engine could not decide within its budgets: decoding
+  // stops there, and the lines are not the whole list. 0 when every line was decided.
+  std::size_t undecidedLine = 0;
+};
+
+// The adapter lines of the kit's whole output; lines that do not match are skipped.
+KitQuery DecodeKitQuery(const std::string& output);
 
 // "0" in front until four characters long; longer identifiers unchanged, case kept.
 std::string FourCharacterId(const std::string& id);

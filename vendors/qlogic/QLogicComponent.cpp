@@ -6,6 +6,7 @@
 #include "framework/PackageTool.h"
 #include "framework/ShellCommand.h"
 #include "framework/ToolExitCodes.h"
+#include "framework/WholeMatch.h"
 #include "hba/FieldText.h"
 #include "vendors/qlogic/QLogicPackage.h"
 #include "vendors/qlogic/QLogicQuery.h"
@@ -16,8 +17,10 @@ using framework::CapturedOutput;
 using framework::CBaseCmp;
 using framework::ExitCodeRow;
 using framework::FlashToolResult;
+using framework::GaveUpMessage;
 using framework::InPackageFolder;
 using framework::LogRedirections;
+using framework::OutputLine;
 using framework::PackageReady;
 using framework::ReferenceDevice;
 using framework::RunFlashEngine;
@@ -72,6 +75,10 @@ bool CComponent::BuildAdapterList() {
     return false;
   }
   const QueryTables tables = ParseQueryOutput(query.text);
+  if (tables.undecidedLine != 0) {
+    log.Write(GaveUpMessage(OutputLine("QLogic query tool", tables.undecidedLine)));
+    return false;
+  }
 
   AppendOneImagePerAdapter(*this, {L"Multiboot Image", &ReferenceDevice::boot, true},
                            [&tables](const hba::HbaAdapterRecord& record) {

@@ -10,6 +10,7 @@
 #include "framework/WholeMatch.h"
 #include "regex/Pattern.h"
 
+using framework::LineMatch;
 using framework::SplitLines;
 using framework::ToWide;
 using framework::WholeMatchGroup;
@@ -61,13 +62,23 @@ QueryTables ParseQueryOutput(const std::string& output) {
   const std::vector<std::string> lines = SplitLines(output);
   int current = kNoInstance;
   std::string group;
-  for (const std::string& line : lines) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
     // A line may match several patterns; each match has its effect.
-    if (WholeMatchGroup(instancePattern.get(), line, group)) current = InstanceNumber(group);
-    if (current == kNoInstance) continue;
-    if (WholeMatchGroup(imagePattern.get(), line, group)) tables.images[current] = ToWide(group);
-    if (WholeMatchGroup(portPattern.get(), line, group))
-      tables.ports[current] = NormalizePortName(group);
+    const LineMatch instance = WholeMatchGroup(instancePattern.get(), line, group);
+    if (instance == LineMatch::Matched) current = InstanceNumber(group);
+    bool gaveUp = instance == LineMatch::GaveUp;
+    if (!gaveUp && current != kNoInstance) {
+      const LineMatch image = WholeMatchGroup(imagePattern.get(), line, group);
+      if (image == LineMatch::Matched) tables.images[current] = ToWide(group);
+      const LineMatch port = WholeMatchGroup(portPattern.get(), line, group);
+      if (port == LineMatch::Matched) tables.ports[current] = NormalizePortName(group);
+      gaveUp = image == LineMatch::GaveUp || port == LineMatch::GaveUp;
+    }
+    if (gaveUp) {
+      tables.undecidedLine = n + 1;
+      return tables;
+    }
   }
   const std::size_t count = lines.size() / kLinesPerInstance;
   tables.instanceCount =

@@ -10,6 +10,7 @@
 #include "paths/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/MatchBudgetScope.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/ReferenceXml.h"
 #include "tests/support/RunHarness.h"
@@ -124,6 +125,23 @@ TEST_F(BrocadeRunTest, DiscoveryReportCarriesTheBuiltKey) {
                                       std::string("<action value=\"upgrade\"/>")})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   EXPECT_TRUE(folder->Calls(Tool::Brocade).empty());  // no flash in discovery mode
+}
+
+TEST_F(BrocadeRunTest, OptionRomTheEngineCannotDecideFailsTheRun) {
+  InstallAdapter("BIOS 3.1.0.0");
+  testsupport::WriteFile(*folder / "reference.xml", Reference("3.2.0.12"));
+  folder->Install(Tool::Brocade, Script{});
+
+  testsupport::MatchBudgetScope small(20);  // the version needs a few dozen steps
+  const Outcome out = RunWith({});
+
+  // Compared unchanged, "BIOS 3.1.0.0" would be no version at all.
+  EXPECT_EQ(out.exitCode, 7);
+  EXPECT_EQ(out.console, testsupport::kRunSeparator +
+                             "Loading references...done.\nPerforming discovery...\n"
+                             "ERROR! : Matching the option ROM version that the HBA library "
+                             "gave for adapter 1 ran out of the pattern engine's budget.\n");
+  EXPECT_TRUE(folder->Calls(Tool::Brocade).empty());
 }
 
 }  // namespace

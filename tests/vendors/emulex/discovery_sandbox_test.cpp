@@ -9,6 +9,7 @@
 
 #include "paths/SystemPaths.h"
 #include "tests/fakes/emulex-kit/EmulexKit.h"
+#include "tests/support/MatchBudgetScope.h"
 #include "tests/support/RecordComparison.h"
 #include "tests/support/TestSupport.h"
 #include "vendors/emulex/EmulexComponent.h"
@@ -100,6 +101,19 @@ TEST_F(EmulexDiscovery, PreparesTheKitAndQueriesIt) {
   EXPECT_EQ(fakes::EmulexKitScriptMode(package_.path()), 0755);
   EXPECT_EQ(fakes::EmulexKitCalls(package_.path()), "/q\n");
   EXPECT_EQ(LogWritten(), "Preparing the Emulex Kit...done\n");
+  EXPECT_TRUE(Adapters().empty());
+}
+
+TEST_F(EmulexDiscovery, LineTheEngineCannotDecideFailsTheDiscovery) {
+  AddDevice(kLpe12002Key, L"2.02A1", L"5.12A2");
+  // The banner line is rejected at once; the adapter line needs more steps than this.
+  testsupport::MatchBudgetScope small(20);
+  EXPECT_FALSE(
+      Discover("Emulex kit 1.0\n" + KitLine("LPe12002-M8", kLpe12002Ids, "US2.01A12", "UB5.12A0")));
+  EXPECT_EQ(LogWritten(),
+            "Preparing the Emulex Kit...done\n"
+            "ERROR! : Matching line 2 of the Emulex kit query's output ran out of the pattern "
+            "engine's budget.\n");
   EXPECT_TRUE(Adapters().empty());
 }
 

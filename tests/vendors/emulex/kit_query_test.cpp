@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/MatchBudgetScope.h"
 #include "vendors/emulex/EmulexKitQuery.h"
 
 using EmulexComp::DecodeKitQuery;
@@ -24,7 +25,7 @@ std::vector<std::string> Fields(const KitQueryLine& l) {
 }  // namespace
 
 TEST(KitQuery, WholeLineGivesTheSevenFieldsInOrder) {
-  auto lines = DecodeKitQuery(kLine + "\n");
+  auto lines = DecodeKitQuery(kLine + "\n").lines;
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Fields(lines[0]), (std::vector<std::string>{"LPe12002-M8", "F100", "10DF", "F100",
                                                         "10DF", "US2.01A12", "UB5.12A0"}));
@@ -44,7 +45,7 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 class KitQueryLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(KitQueryLines, Decode) {
-  auto lines = DecodeKitQuery(GetParam().line);
+  auto lines = DecodeKitQuery(GetParam().line).lines;
   if (GetParam().fields.empty()) {
     EXPECT_TRUE(lines.empty());
   } else {
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KitQuery, VendorIsNotTakenFromSubsystemVendor) {
   // Only the first "VID=" lets the rest of the line match, so it is the vendor.
-  auto lines = DecodeKitQuery("HBA=X, PCI ID=1, VID=2, SSID=3, SVID=4, Firmware=F, Boot Code=B");
+  auto lines =
+      DecodeKitQuery("HBA=X, PCI ID=1, VID=2, SSID=3, SVID=4, Firmware=F, Boot Code=B").lines;
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].vendorId, "2");
   EXPECT_EQ(lines[0].subsystemVendorId, "4");
@@ -102,7 +104,7 @@ TEST(KitQuery, VendorIsNotTakenFromSubsystemVendor) {
 TEST(KitQuery, LinesKeepTheirOrderAndTheLastNeedsNoNewline) {
   std::string second = kLine;
   second.replace(second.find("PCI ID=F100"), 11, "PCI ID=F0A5");
-  auto lines = DecodeKitQuery("Emulex kit 1.0\n" + kLine + "\n\n" + second);
+  auto lines = DecodeKitQuery("Emulex kit 1.0\n" + kLine + "\n\n" + second).lines;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].pciId, "F100");
   EXPECT_EQ(lines[1].pciId, "F0A5");
@@ -135,8 +137,28 @@ TEST(KitQuery, HostileOutputSkipsOnlyTheBadLines) {
   };
   for (const auto& [name, text] : hostile) {
     SCOPED_TRACE(name);
-    auto lines = DecodeKitQuery(text + "\n" + kLine);
+    const auto query = DecodeKitQuery(text + "\n" + kLine);
+    EXPECT_EQ(query.undecidedLine, 0u);
+    const auto& lines = query.lines;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Fields(lines.back())[0], "LPe12002-M8");
   }
+}
+
+TEST(KitQuery, LineTheEngineCannotDecideEndsTheDecoding) {
+  // Every literal is there and only the end fails: thousands of steps, where kLine takes a few
+  // hundred.
+  std::string costly = "HBA=";
+  for (int i = 0; i < 30; ++i) costly += "a,PCI ID=1,VID=1,SSID=1,SVID=1,Firmware=1,";
+  costly += "Boot Code=!";
+  const std::string text = "Emulex kit 1.0\n" + kLine + "\n" + costly + "\n" + kLine;
+  const auto decided = DecodeKitQuery(text);
+  EXPECT_EQ(decided.undecidedLine, 0u);
+  EXPECT_EQ(decided.lines.size(), 2u);
+
+  testsupport::MatchBudgetScope small(1000);
+  const auto query = DecodeKitQuery(text);
+  EXPECT_EQ(query.undecidedLine, 3u);
+  ASSERT_EQ(query.lines.size(), 1u);  // what came before it; the list is not whole
+  EXPECT_EQ(query.lines[0].model, "LPe12002-M8");
 }

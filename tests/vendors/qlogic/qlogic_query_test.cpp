@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/support/MatchBudgetScope.h"
 #include "vendors/qlogic/QLogicQuery.h"
 
 using QLogicComp::kMaxInstances;
@@ -114,4 +115,17 @@ TEST(QLogicQuery, OutputOfAnyShapeGivesAResult) {
       ParseQueryOutput("HBA Instance : 2\nPort Name " + filler + " : p\nFlash Image : " + filler +
                        "\nHBA Instance " + filler + "\n");
   EXPECT_EQ(t.instanceCount, 0);
+}
+
+TEST(QLogicQuery, LineTheEngineCannotDecideEndsTheParse) {
+  // The ordinary lines take a few dozen steps; this one, thousands.
+  const std::string costly = "HBA Instance : " + std::string(2000, ':') + "\n";
+  const std::string text =
+      Instance(0, "2.10", "21-00") + costly + Instance(1, "3.00", "21-01") + costly;
+  EXPECT_EQ(ParseQueryOutput(text).undecidedLine, 0u);
+
+  testsupport::MatchBudgetScope small(500);
+  const QueryTables t = ParseQueryOutput(text);
+  EXPECT_EQ(t.undecidedLine, 6u);  // the first of them
+  EXPECT_EQ(t.images[1], L"");     // nothing after it was read
 }

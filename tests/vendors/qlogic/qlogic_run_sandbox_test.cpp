@@ -10,6 +10,7 @@
 #include "paths/SystemPaths.h"
 #include "tests/fakes/hba/FakeHbaSetup.h"
 #include "tests/fakes/qlafwupdate/FakeFlashToolSetup.h"
+#include "tests/support/MatchBudgetScope.h"
 #include "tests/support/ProgramTexts.h"
 #include "tests/support/ReferenceXml.h"
 #include "tests/support/RunHarness.h"
@@ -149,6 +150,42 @@ TEST_F(QLogicRunTest, AdapterOutsideThePackageIsNoSupportedHardware) {
   EXPECT_EQ(out.exitCode, 4);
   EXPECT_NE(out.log.find("ERROR! : No supported hardware was found.\n"), std::string::npos)
       << out.log;
+}
+
+TEST_F(QLogicRunTest, QueryLineTheEngineCannotDecideFailsTheRun) {
+  testsupport::WriteFile(*folder / "reference.xml", Reference("1077.2532.1077.0139", "3.00"));
+  Script script;
+  // Without its one port line the adapter would have no image and could read as up to date.
+  script.query = "QLogic query\n" + Query("2.10");
+  folder->Install(Tool::QLogic, script);
+
+  testsupport::MatchBudgetScope small(20);  // the banner fails at once, the instance line not
+  const Outcome out = RunWith({});
+
+  EXPECT_EQ(out.exitCode, 7);
+  const std::string error =
+      "ERROR! : Matching line 2 of the QLogic query tool's output ran out of the pattern "
+      "engine's budget.\n";
+  EXPECT_EQ(out.console, testsupport::kRunSeparator +
+                             "Loading references...done.\nPerforming discovery...\n" + error);
+  EXPECT_EQ(folder->Calls(Tool::QLogic), std::vector<std::string>{"/q"});
+}
+
+TEST_F(QLogicRunTest, ReleaseFileTheEngineCannotDecideFailsTheRun) {
+  testsupport::WriteFile(paths::kRedHatRelease,
+                         "Red Hat Enterprise Linux Server release 5.8 (Tikanga)\n");
+  testsupport::WriteFile(*folder / "reference.xml", Reference("1077.2532.1077.0139", "3.00"));
+  folder->Install(Tool::QLogic, Script{});
+
+  testsupport::MatchBudgetScope small(10);
+  const Outcome out = RunWith({"/d", *folder / "report.xml"});
+
+  EXPECT_EQ(out.exitCode, 7);
+  EXPECT_EQ(out.console, testsupport::kRunSeparator +
+                             "Loading references...done.\nPerforming discovery...\n"
+                             "ERROR! : Matching the release file " +
+                             paths::kRedHatRelease + " ran out of the pattern engine's budget.\n");
+  EXPECT_TRUE(folder->Calls(Tool::QLogic).empty());
 }
 
 }  // namespace
