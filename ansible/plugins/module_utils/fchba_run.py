@@ -42,8 +42,9 @@ class Run(object):
 def run(argv, cwd):
     log = LogPart()
     try:
+        # The exit code is the result, not an error.
         p = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE)
+                           stderr=subprocess.PIPE, check=False)
     except OSError as e:
         return Run(error=str(e))
     return Run(p.returncode, p.stdout.decode("utf-8", "replace"),

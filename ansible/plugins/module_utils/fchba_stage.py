@@ -154,7 +154,7 @@ def stage(archive, archive_sha256, package):
         verify_folder(work, sums)
         for name, mode in modes.items():
             os.chmod(os.path.join(work, name), mode & 0o755)
-        for top, dirs, _ in os.walk(work):
+        for top, dirs, dummy in os.walk(work):
             for name in dirs:
                 os.chmod(os.path.join(top, name), 0o755)
         os.chmod(work, 0o700)

@@ -110,7 +110,7 @@ def _image_rows(result):
 
 
 def _blank(columns):
-    return dict((key, "") for key, _ in columns)
+    return dict((key, "") for key, dummy in columns)
 
 
 def fleet_rows(hostvars, hosts):
@@ -197,9 +197,9 @@ def rollout_lines(rows):
 def _csv(rows, columns):
     out = io.StringIO()
     writer = csv.writer(out, lineterminator="\n")
-    writer.writerow([key for key, _ in columns])
+    writer.writerow([key for key, dummy in columns])
     for row in rows:
-        writer.writerow([row[key] for key, _ in columns])
+        writer.writerow([row[key] for key, dummy in columns])
     return out.getvalue()
 
 
@@ -244,15 +244,15 @@ def _page(title, columns, rows, word, words):
         "<h1>%s</h1>" % escape(title),
         '<p id="counts">%s: %s</p>' % (total, counts),
         '<table id="summary">',
-        "<thead><tr>%s</tr></thead>" % "".join("<th>%s</th>" % escape(head)
-                                                for _, head in columns),
+        "<thead><tr>%s</tr></thead>" % "".join(
+            "<th>%s</th>" % escape(head) for dummy, head in columns),
         "<tbody>",
     ]
     for row in rows:
         mark = _MARK.get(row[word])
         lines.append("<tr%s>%s</tr>" % (
             ' class="%s"' % mark if mark else "",
-            "".join("<td>%s</td>" % escape(str(row[key])) for key, _ in columns)))
+            "".join("<td>%s</td>" % escape(str(row[key])) for key, dummy in columns)))
     lines += ["</tbody>", "</table>", "</body>", "</html>", ""]
     return "\n".join(lines)
 
