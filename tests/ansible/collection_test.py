@@ -484,32 +484,16 @@ class Lint(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
 
-# These steps install their own tools into a virtual environment through pip's bootstrap,
-# which is downloaded: without the network they cannot run.
-NEED_PIP = ["ansible-doc", "import", "pep8", "pylint", "runtime-metadata", "validate-modules",
-            "yamllint"]
-
-
 @unittest.skipUnless(shutil.which("ansible-test"), "ansible-test is not installed")
 class Sanity(unittest.TestCase):
-    def test_sanity_steps_that_run_offline(self):
-        for name in NEED_PIP:
-            print("SKIPPED: ansible-test sanity --test %s: needs pip's bootstrap from the network"
-                  % name)
-        # ansible-test wants the collection in a tree of its own name, without our symlink.
-        top = tempfile.mkdtemp(prefix="fchba-sanity-")
-        try:
-            tree = os.path.join(top, "ansible_collections", "fchba", "update")
-            shutil.copytree(os.path.join(SOURCE, "ansible"), tree)
-            skips = [arg for name in NEED_PIP for arg in ("--skip-test", name)]
-            r = subprocess.run(["ansible-test", "sanity", "--python",
-                                "%d.%d" % sys.version_info[:2]] + skips, cwd=tree,
-                               env=dict(ansible_env(), HOME=top), capture_output=True,
-                               text=True, timeout=280)
-            self.assertEqual(r.returncode, 0, r.stdout[-3000:] + r.stderr[-3000:])
-            self.assertIn('Running sanity test "compile"', r.stdout + r.stderr)
-        finally:
-            shutil.rmtree(top, ignore_errors=True)
+    def test_ansible_test_sanity_with_the_installed_tools(self):
+        # sanity.py says which tests it skipped for a missing tool.
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "sanity.py"),
+                            SOURCE], env=ansible_env(), capture_output=True, text=True,
+                           timeout=400)
+        print("\n".join(line for line in r.stdout.splitlines() if line.startswith("SKIPPED")))
+        self.assertEqual(r.returncode, 0, r.stdout[-5000:] + r.stderr[-3000:])
+        self.assertIn('Running sanity test "pep8"', r.stdout)
 
 
 class PackageBuilder(unittest.TestCase):

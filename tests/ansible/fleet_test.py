@@ -356,7 +356,8 @@ def run_flow(fleet, source, build, work):
                                         "fchba.update.fleet_update"])
     tagged = results(doc, TASK).get("h1", {})
     check(rc == 0 and tagged.get("rc") == 3 and tagged.get("upgrade_due") is True and
-          not flashes(due) and not results(doc, "Write the rollout summary"),
+          not flashes(due) and
+          [r.get("written") for r in results(doc, "Write the rollout summary").values()] == [[]],
           "--tags stage,check reports, flashes nothing and writes no summary: %s" % (
               {k: tagged.get(k) for k in ("rc", "msg")}))
 
@@ -552,6 +553,26 @@ def run_flow(fleet, source, build, work):
     check(res.get("rc") == 2 and res.get("finished") == 1,
           "the module runs under the task's own async: %s" % {k: res.get(k) for k in (
               "rc", "finished", "msg")})
+
+    step("one machine: the examples' localhost inventory, without SSH")
+    # On h6 itself, as its administrator would run it there.
+    base = current.path("/root/try")
+    shutil.copytree(os.path.join(source, "ansible", "examples"), base)
+    shutil.copytree(packages["emulex"], os.path.join(base, "pkg"))
+    shutil.copytree(os.path.join(source, "ansible"),
+                    os.path.join(base, "collections", "ansible_collections", "fchba", "update"))
+    r = subprocess.run(["nsenter", "-t", str(current.sshd.pid), "-m", "-n", "-u", "--wd=" + base, "--",
+                        "ansible-playbook", "-i", "localhost.ini", "fleet-check.yml", "-e",
+                        "fchba_package_src=/root/try/pkg"], cwd=base, capture_output=True,
+                       text=True, timeout=300, env=dict(
+                           PATH=env["PATH"], HOME="/root/try", LANG="C.UTF-8",
+                           PYTHONDONTWRITEBYTECODE="1", PWD="/root/try", ANSIBLE_NOCOLOR="1",
+                           ANSIBLE_COLLECTIONS_PATH="/root/try/collections"))
+    summary = os.path.join(base, "fleet-summary.csv")
+    rows = open(summary).read().splitlines()[1:] if os.path.exists(summary) else []
+    check(r.returncode == 0 and len(rows) == 2 and
+          all(row.startswith("localhost,up to date,") for row in rows),
+          "the one-machine check: %s %s %s" % (rows, r.stdout[-1500:], r.stderr[-1500:]))
 
     step("reboot when asked, then nothing is left to upgrade")
     rc, doc, out = playbook(fleet, work, [

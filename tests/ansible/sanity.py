@@ -27,6 +27,7 @@ TOOLS = {
     "yamllint": ["yamllint"],
     "validate-modules": ["voluptuous"],
     "runtime-metadata": ["voluptuous"],
+    "changelog": ["antsibull_changelog"],
 }
 NO_PIP = re.compile(r'FATAL: Python [\d.]+ at "(.+)/bin/python" does not have pip available')
 # Each test has an environment of its own; a few more than ansible-test has in all.

@@ -55,15 +55,39 @@ class ActionModule(ActionBase):
             raise AnsibleActionFail("kind must be check or rollout, not %r" % kind)
         name, csv, html = KINDS[kind]
         rows = args.get("rows") or []
+        if args.get("batch"):
+            rows = self._batch(result, args, task_vars)
         folder = os.path.expanduser(to_text(args.get("dest") or "."))
         files, written = [], []
         try:
             for suffix, render in (("csv", csv), ("html", html)):
                 path = os.path.join(folder, "%s.%s" % (name, suffix))
                 files.append(path)
-                if write(path, render(rows)):
+                if args.get("write", True) and write(path, render(rows)):
                     written.append(path)
         except (IOError, OSError) as e:
             raise AnsibleActionFail("cannot write the summary into %s: %s" % (folder, e))
         result.update(changed=bool(written), files=files, written=written)
         return result
+
+    def _batch(self, result, args, task_vars):
+        """A rollout's batch has ended: adds it to the batches so far, which it keeps as the fact
+        fchba_batches, and says what the batch did and whether its failures stop the rollout."""
+        hostvars = task_vars["hostvars"]
+        everyone = task_vars["ansible_play_hosts_all"]
+        earlier = list(hostvars["localhost"].get("fchba_batches") or [])
+        seen = set(host for hosts in earlier for host in hosts)
+        # The batch's active hosts, and those that failed in it, which are no longer active.
+        active = set(task_vars["ansible_play_hosts"])
+        batch = list(task_vars["ansible_play_batch"]) + [
+            host for host in everyone if host not in active and host not in seen]
+        batches = earlier + [batch]
+        rows = fchba_summary.rollout_rows(hostvars, everyone, batches,
+                                          self._play_context.check_mode)
+        done = [row for row in rows if row["host"] in batch]
+        failed = len([row for row in done if row["done"] == fchba_summary.FAILED])
+        share = float(args.get("max_fail_percentage") or 0)
+        result.update(ansible_facts=dict(fchba_batches=batches),
+                      lines=fchba_summary.rollout_lines(done),
+                      stop=bool(batch) and failed * 100.0 > share * len(batch))
+        return rows

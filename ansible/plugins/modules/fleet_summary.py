@@ -20,10 +20,27 @@ description:
   - The rows come from the filters C(fchba.update.fleet_rows) and C(fchba.update.rollout_rows).
 options:
   rows:
-    description: The summary rows.
+    description: The summary rows; not with C(batch).
     type: list
     elements: dict
-    required: true
+    default: []
+  batch:
+    description:
+      - With I(kind=rollout), in a play with C(serial) after each batch; the action makes the
+        rows itself. It adds the batch that has just ended (its active hosts and those that
+        failed in it) to the rollout's batches, which it keeps as the fact C(fchba_batches)
+        (delegate the task to C(localhost) with C(delegate_facts)), returns the console lines
+        of the batch and whether its failures stop the rollout.
+    type: bool
+    default: false
+  max_fail_percentage:
+    description: With C(batch), the share of the batch's hosts that may fail without C(stop).
+    type: float
+    default: 0
+  write:
+    description: Whether to write the files; C(false) only keeps the batches.
+    type: bool
+    default: true
   kind:
     description: Which summary the rows are.
     type: str
@@ -55,6 +72,16 @@ EXAMPLES = r"""
     rows: "{{ hostvars | fchba.update.fleet_rows(ansible_play_hosts_all) }}"
     dest: /srv/fchba/reports
   run_once: true
+
+- name: After each batch of a rollout, write its summary and decide whether to go on
+  fchba.update.fleet_summary:
+    kind: rollout
+    batch: true
+    max_fail_percentage: 10
+  register: fchba_batch
+  delegate_to: localhost
+  delegate_facts: true
+  run_once: true
 """
 
 RETURN = r"""
@@ -68,6 +95,15 @@ written:
   returned: always
   type: list
   elements: str
+lines:
+  description: With C(batch), what the batch did, one line per host (see C(fchba.update.rollout_lines)).
+  returned: with batch
+  type: list
+  elements: str
+stop:
+  description: With C(batch), whether more of the batch's hosts failed than C(max_fail_percentage) allows.
+  returned: with batch
+  type: bool
 """
 
 from ansible.module_utils.basic import AnsibleModule
@@ -76,7 +112,10 @@ from ansible.module_utils.basic import AnsibleModule
 def main():
     # The action does the work; this only answers a run of the module on its own.
     module = AnsibleModule(argument_spec=dict(
-        rows=dict(type="list", elements="dict", required=True),
+        rows=dict(type="list", elements="dict", default=[]),
+        batch=dict(type="bool", default=False),
+        max_fail_percentage=dict(type="float", default=0),
+        write=dict(type="bool", default=True),
         kind=dict(type="str", choices=["check", "rollout"], default="check"),
         dest=dict(type="path", default="."),
     ), supports_check_mode=True)
