@@ -28,11 +28,9 @@ def _records(path):
             data = f.read(TAIL_BYTES)
     except (IOError, OSError):
         return []
-    lines = data.split(b"\n")
-    if size > TAIL_BYTES:
-        lines = lines[1:]  # the first line of the tail may start in the middle of a record
     records = []
-    for line in lines:
+    # The tail's first line may start inside a record: such a piece is no JSON object.
+    for line in data.split(b"\n"):
         try:
             record = json.loads(line.decode("utf-8"))
         except ValueError:
