@@ -584,6 +584,9 @@ def run_flow(fleet, source, build, work):
     check(rc == 0 and rebooted.get("rebooted") is True, "h1 rebooted: %s" % rebooted)
     check(verified.get("upgrade_due") is False, "after the reboot nothing is due: %s" % verified)
     check(open(due.path("/run/fleet-boot-id")).read() != boot_id, "the boot id changed")
+    with open(os.path.join(work, "fleet-rollout.csv")) as f:
+        after = [(row[4], row[7]) for row in csv.reader(f) if row[0] == "h1"]
+    check(after == [("flashed", "no")], "the rollout summary shows the reboot: %s" % after)
 
 
 if __name__ == "__main__":
