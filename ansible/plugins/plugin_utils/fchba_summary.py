@@ -152,9 +152,10 @@ def rollout_rows(hostvars, hosts, batches, check_mode=False):
     for host in hosts:
         row = _blank(ROLLOUT_COLUMNS)
         row["host"] = host
-        facts = hostvars[host]
+        # A host's variables cost a look-up each: the hosts of later batches need none.
+        facts = hostvars[host] if host in batch_of else {}
         result = facts.get("fchba_result")
-        if host not in batch_of or not result:
+        if not result:
             row["done"] = NOT_REACHED
             rows.append(row)
             continue
