@@ -26,9 +26,10 @@ os.symlink(os.path.join(SOURCE, "ansible"),
            os.path.join(COLLECTIONS, "ansible_collections", "fchba", "update"))
 sys.path.insert(0, COLLECTIONS)
 
-from ansible_collections.fchba.update.plugins.filter import fleet_summary  # noqa: E402
+from ansible_collections.fchba.update.plugins.plugin_utils import fchba_summary as fleet_summary  # noqa: E402
 from ansible_collections.fchba.update.plugins.module_utils import (  # noqa: E402
     fchba_exit,
+    fchba_history,
     fchba_job,
     fchba_log,
     fchba_report,
@@ -189,29 +190,37 @@ class Summary(unittest.TestCase):
                                 "msg": "no supported adapter found"}},
         "h9": {"fchba_result": {"upgrade_due": True, "devices": [
             device("C", "<script>x</script>", ("Firmware", "1", "2", "upgrade"))]}},
+        "h8": {"fchba_result": {"upgrade_due": True, "reboot_pending": True,
+                                "last_flash": "2026-12-18T22:47:16Z", "devices": [
+            device("D", "P", ("Firmware", "1", "2", "upgrade"), ("Boot", "1", "1", "rewrite"))]}},
     }
 
     def rows(self):
         return fleet_summary.fleet_rows(self.hostvars, sorted(self.hostvars))
 
     def test_failed_first_then_due_then_the_rest(self):
-        got = [(r["host"], r["status"], r["type"], r["message"]) for r in self.rows()]
+        # A host's rows stay together; each row's status is its image's own.
+        pending = "reboot pending: flashed since the host's current boot"
+        got = [(r["host"], r["status"], r["type"], r["message"], r["last_flashed"])
+               for r in self.rows()]
         self.assertEqual(got, [
-            ("h3", "failed", "", "kit <b>broke</b>"),
-            ("h4", "failed", "", "no result: host not checked"),
-            ("h5", "no adapter", "", "no supported adapter found"),
-            ("h2", "upgrade due", "Firmware", ""),
-            ("h2", "upgrade due", "Boot", ""),
-            ("h9", "upgrade due", "Firmware", ""),
-            ("h10", "up to date", "Firmware", ""),
+            ("h3", "failed", "", "kit <b>broke</b>", ""),
+            ("h4", "failed", "", "no result: host not checked", ""),
+            ("h5", "no adapter", "", "no supported adapter found", ""),
+            ("h2", "upgrade due", "Firmware", "", ""),
+            ("h2", "up to date", "Boot", "", ""),
+            ("h9", "upgrade due", "Firmware", "", ""),
+            ("h8", "reboot pending", "Firmware", pending, "2026-12-18T22:47:16Z"),
+            ("h8", "up to date", "Boot", pending, "2026-12-18T22:47:16Z"),
+            ("h10", "up to date", "Firmware", "", ""),
         ])
 
     def test_csv_quotes_what_needs_it(self):
         lines = fleet_summary.fleet_csv(self.rows()).splitlines()
         self.assertEqual(lines[0], "host,status,device_id,product,type,active_version,"
-                                   "available_version,action,duration,message")
-        self.assertIn('h2,upgrade due,B,"P ""2""",Firmware,1,2,upgrade,9,', lines)
-        self.assertIn('h10,up to date,A,"P,1",Firmware,1,1,rewrite,9,', lines)
+                                   "available_version,action,duration,message,last_flashed")
+        self.assertIn('h2,upgrade due,B,"P ""2""",Firmware,1,2,upgrade,9,,', lines)
+        self.assertIn('h10,up to date,A,"P,1",Firmware,1,1,rewrite,9,,', lines)
 
     def test_html_is_static_and_escapes_what_hosts_report(self):
         page = fleet_summary.fleet_html(self.rows())
@@ -220,9 +229,12 @@ class Summary(unittest.TestCase):
         self.assertIn("&lt;script&gt;x&lt;/script&gt;", page)
         self.assertIn("default-src 'none'", page)
         # The count line agrees with the rows: the host without an adapter is counted as such.
-        self.assertIn("6 hosts: 2 failed, 1 no adapter, 2 upgrade due, 1 up to date", page)
+        self.assertIn("7 hosts: 2 failed, 1 no adapter, 2 upgrade due, 1 reboot pending, "
+                      "1 up to date", page)
         self.assertEqual(page.count('<tr class="failed">'), 3)
         self.assertEqual(page.count('<tr class="due">'), 3)
+        one = fleet_summary.fleet_html([r for r in self.rows() if r["host"] == "h2"])
+        self.assertIn("1 host: 0 failed, 0 no adapter, 1 upgrade due", one)
         for outside in ("src=", "href=", "url(", "@import"):
             self.assertNotIn(outside, page)
 
@@ -242,23 +254,29 @@ class Rollout(unittest.TestCase):
             "h4": {"fchba_result": {"rc": 2, "rc_meaning": "up to date", "upgrade_due": False,
                                     "devices": [device("A", "P", ("Firmware", "2", "2",
                                                                   "rewrite"))]}},
+            "h5": {"fchba_result": {"rc": 3, "rc_meaning": "report", "upgrade_due": True,
+                                    "reboot_pending": True, "last_flash": "T1", "devices": [
+                                        device("A", "P", ("Firmware", "1", "2", "upgrade"))]}},
+            "h6": {"fchba_result": {"unreachable": True, "msg": "gone"}},
             "h10": {},
         }
-        rows = fleet_summary.rollout_rows(hostvars, ["h10", "h1", "h2", "h3", "h4"],
-                                          [["h1"], ["h2", "h3", "h4"]])
-        got = [(r["host"], r["batch"], r["before"], r["done"], r["reboot_pending"]) for r in rows]
+        rows = fleet_summary.rollout_rows(hostvars, ["h10", "h1", "h2", "h3", "h4", "h5", "h6"],
+                                          [["h1"], ["h2", "h3", "h4", "h5", "h6"]])
+        got = [(r["host"], r["batch"], r["before"], r["done"], r["reboot_pending"],
+                r["last_flashed"]) for r in rows]
         self.assertEqual(got, [
-            ("h1", 1, "upgrade due", "flashed", "no"),
-            ("h2", 2, "upgrade due", "flashed", "yes"),
-            ("h3", 2, "upgrade due", "failed", "no"),
-            ("h4", 2, "up to date", "nothing to do", "no"),
-            ("h10", "", "", "not reached", ""),
+            ("h1", 1, "upgrade due", "flashed", "no", ""),
+            ("h2", 2, "upgrade due", "flashed", "yes", ""),
+            ("h3", 2, "upgrade due", "failed", "no", ""),
+            ("h4", 2, "up to date", "nothing to do", "no", ""),
+            ("h5", 2, "reboot pending", "nothing to do", "yes", "T1"),
+            ("h6", 2, "failed", "failed", "no", ""),
+            ("h10", "", "", "not reached", "", ""),
         ])
         self.assertEqual(fleet_summary.rollout_lines(rows)[1:3], [
             "h2: flashed, reboot pending (exit code 1: updated, reboot needed)",
             "h3: failed: firmware update failed"])
-        self.assertEqual(fleet_summary.failed_hosts(["h1", "h3", "h10"], hostvars), ["h3"])
-        self.assertIn("5 hosts: 1 failed, 2 flashed, 0 would flash, 1 nothing to do, "
+        self.assertIn("7 hosts: 2 failed, 2 flashed, 0 would flash, 2 nothing to do, "
                       "1 not reached", fleet_summary.rollout_html(rows))
 
     def test_check_mode_says_what_would_be_done(self):
@@ -342,6 +360,101 @@ class Staging(unittest.TestCase):
         self.assertNotEqual(package.digest, fchba_action.Package(self.package).digest)
 
 
+class RunHistory(unittest.TestCase):
+    """Reboot pending as the host's history says, in the program's record format."""
+
+    BOOT = "0f5c2a4e-7a3b-4a39-9a5e-2b9f0c1d3e4f"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.package = os.path.join(self.dir, "pkg")
+        os.makedirs(self.package)
+        self.boot_id = os.path.join(self.dir, "boot_id")
+        with open(self.boot_id, "w") as f:
+            f.write(self.BOOT + "\n")
+        self.path = os.path.join(self.dir, "history.jsonl")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def record(self, **fields):
+        record = {"time": "2026-12-18T22:47:16Z", "boot_id": self.BOOT,
+                  "program": os.path.join(self.package, "fchba-update"), "version": "1.2.3",
+                  "folder": self.package, "arguments": ["/s"], "exit_code": 1,
+                  "meaning": "updated, reboot needed", "flashed": True, "adapters": []}
+        record.update(fields)
+        return json.dumps(record) + "\n"
+
+    def history(self, *lines):
+        with open(self.path, "w") as f:
+            f.write("".join(lines))
+        return fchba_history.History(self.path, self.boot_id)
+
+    def test_reboot_pending_takes_folder_boot_flash_and_exit_code(self):
+        report = self.record(time="T2", arguments=["/s", "/d", "r.xml"], exit_code=3,
+                             flashed=False)
+        link = os.path.join(self.dir, "link")
+        os.symlink(self.package, link)
+        cases = [  # history lines, the folder asked about, pending
+            ([self.record(), report], self.package, True),
+            ([self.record()], link, True),  # the program records the folder with links resolved
+            ([self.record(), '{"time": "T3", "boot_id": "torn'], self.package, True),
+            ([self.record(boot_id="another-boot")], self.package, False),
+            ([self.record(folder=self.dir)], self.package, False),
+            ([self.record(exit_code=7)], self.package, False),
+            ([self.record(flashed=False)], self.package, False),
+            ([self.record(flashed="true")], self.package, False),
+            (["not json\n", "[1]\n"], self.package, False),
+            ([], self.package, False),
+        ]
+        for lines, folder, pending in cases:
+            with self.subTest(lines=lines, folder=folder):
+                self.assertEqual(self.history(*lines).pending_flash(folder) is not None, pending)
+
+    def test_last_record_and_last_flash(self):
+        history = self.history(self.record(time="T1", boot_id="earlier"),
+                               self.record(time="T2", flashed=False, exit_code=2), "{torn")
+        self.assertEqual(history.last["time"], "T2")
+        self.assertEqual(history.last_flash["time"], "T1")
+        self.assertIsNone(history.pending_flash(self.package))
+        missing = fchba_history.History(os.path.join(self.dir, "none"), self.boot_id)
+        self.assertEqual((missing.last, missing.last_flash), (None, None))
+        self.assertIsNone(missing.pending_flash(self.package))
+
+    def test_a_long_history_is_read_from_its_tail(self):
+        old = self.record(time="T0", boot_id="old", folder="/x" * 400)
+        with open(self.path, "w") as f:
+            for _ in range(fchba_history.TAIL_BYTES // len(old) + 2):
+                f.write(old)
+            f.write(self.record(time="T9"))
+        history = fchba_history.History(self.path, self.boot_id)
+        self.assertEqual(history.last["time"], "T9")
+        self.assertIsNotNone(history.pending_flash(self.package))
+
+
+class CheckModeCopy(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def test_the_copy_and_what_was_made_for_it_go_again(self):
+        for made in (False, True):
+            with self.subTest(made=made):
+                root = os.path.join(self.dir, "var", "lib", "fchba-update")
+                if not made:
+                    os.makedirs(root)
+                before = sorted(os.walk(self.dir))
+                copy = fchba_stage.CheckCopy(os.path.join(root, "pkg"))
+                self.assertEqual(os.path.basename(copy.folder), "pkg")
+                self.assertEqual(os.stat(os.path.dirname(copy.folder)).st_mode & 0o777, 0o700)
+                os.makedirs(copy.folder)
+                copy.remove()
+                self.assertEqual(sorted(os.walk(self.dir)), before)
+                shutil.rmtree(os.path.join(self.dir, "var"), ignore_errors=True)
+
+
 def ansible_env():
     # A home of its own for what Ansible keeps there, removed with the collections folder.
     home = tempfile.mkdtemp(prefix="fchba-home-", dir=COLLECTIONS)
@@ -378,32 +491,16 @@ class Lint(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
 
-# These steps install their own tools into a virtual environment through pip's bootstrap,
-# which is downloaded: without the network they cannot run.
-NEED_PIP = ["ansible-doc", "import", "pep8", "pylint", "runtime-metadata", "validate-modules",
-            "yamllint"]
-
-
 @unittest.skipUnless(shutil.which("ansible-test"), "ansible-test is not installed")
 class Sanity(unittest.TestCase):
-    def test_sanity_steps_that_run_offline(self):
-        for name in NEED_PIP:
-            print("SKIPPED: ansible-test sanity --test %s: needs pip's bootstrap from the network"
-                  % name)
-        # ansible-test wants the collection in a tree of its own name, without our symlink.
-        top = tempfile.mkdtemp(prefix="fchba-sanity-")
-        try:
-            tree = os.path.join(top, "ansible_collections", "fchba", "update")
-            shutil.copytree(os.path.join(SOURCE, "ansible"), tree)
-            skips = [arg for name in NEED_PIP for arg in ("--skip-test", name)]
-            r = subprocess.run(["ansible-test", "sanity", "--python",
-                                "%d.%d" % sys.version_info[:2]] + skips, cwd=tree,
-                               env=dict(ansible_env(), HOME=top), capture_output=True,
-                               text=True, timeout=280)
-            self.assertEqual(r.returncode, 0, r.stdout[-3000:] + r.stderr[-3000:])
-            self.assertIn('Running sanity test "compile"', r.stdout + r.stderr)
-        finally:
-            shutil.rmtree(top, ignore_errors=True)
+    def test_ansible_test_sanity_with_the_installed_tools(self):
+        # sanity.py says which tests it skipped for a missing tool.
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "sanity.py"),
+                            SOURCE], env=ansible_env(), capture_output=True, text=True,
+                           timeout=400)
+        print("\n".join(line for line in r.stdout.splitlines() if line.startswith("SKIPPED")))
+        self.assertEqual(r.returncode, 0, r.stdout[-5000:] + r.stderr[-3000:])
+        self.assertIn('Running sanity test "pep8"', r.stdout)
 
 
 class PackageBuilder(unittest.TestCase):

@@ -10,6 +10,7 @@ the fleet cannot be made.
 """
 
 import csv
+import hashlib
 import html.parser
 import json
 import os
@@ -19,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simfleet  # noqa: E402
@@ -46,14 +48,18 @@ KITS = [
 ]
 # Batches of the rollout: the first host alone, then the QLogic and Brocade servers, then three
 # servers of which one fails, so that the last server is never reached.
+EMULEX_DUE = [
+    "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,2.02A1,upgrade,180,",
+    "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,5.12A0,rewrite,"
+    "180,"]
+# A host's rows stay together under its status; a row's status is its image's own.
 EXPECTED_CHECK = [
     "host,status,device_id,product,type,active_version,available_version,action,duration,"
-    "message",
-    "h7,no adapter,,,,,,,,no supported adapter found",
-] + ["%s,upgrade due,%s" % (h, row) for h, rows in (
-    ("h1", ["10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,2.02A1,upgrade,180,",
-            "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,5.12A0,rewrite,"
-            "180,"]),
+    "message,last_flashed",
+    "h7,no adapter,,,,,,,,no supported adapter found,",
+] + ["%s,%s,%s," % (h, "upgrade due" if ",upgrade," in row else "up to date", row)
+     for h, rows in (
+    ("h1", EMULEX_DUE),
     ("h2", ["1077.2532.1077.015D,QLE2562 8Gb Fibre Channel HBA,Multiboot Image,2.10,3.00,upgrade,"
             "120,",
             "1077.2031.1077.0263,QLE2672 16Gb Fibre Channel HBA,Multiboot Image,3.65,3.65,rewrite,"
@@ -62,14 +68,11 @@ EXPECTED_CHECK = [
             "upgrade,300,",
             "1657.0022.1657.002a,BR-1860 16Gb Fabric Adapter,Boot BIOS ROM,3.2.0.12,3.2.0.12,"
             "rewrite,360,"]),
-    ("h4", None), ("h5", None)) for row in (rows or [
-        "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Firmware,2.01A12,2.02A1,upgrade,180,",
-        "10DF.F100.10DF.F100,LPe12002 8Gb Fibre Channel HBA,Boot BIOS ROM,5.12A0,5.12A0,rewrite,"
-        "180,"])] + [
+    ("h4", EMULEX_DUE), ("h5", EMULEX_DUE)) for row in rows] + [
     "h6,up to date,10DF.E200.10DF.E280,LPe16002 16Gb Fibre Channel HBA,Firmware,14.4.731.21,"
-    "14.4.731.21,rewrite,240,",
+    "14.4.731.21,rewrite,240,,",
     "h6,up to date,10DF.E200.10DF.E280,LPe16002 16Gb Fibre Channel HBA,Boot BIOS ROM,"
-    "11.4.204.20,11.4.204.20,rewrite,240,",
+    "11.4.204.20,11.4.204.20,rewrite,240,,",
 ]
 # host, batch, state before, what was done, exit code, reboot pending
 EXPECTED_ROLLOUT = [
@@ -146,6 +149,46 @@ def rebuild_sums(folder):
 
 def flashes(host):
     return [c for c in host.kit_calls() if "/q" not in c.split()]
+
+
+# What the program itself writes on every run, a check's report run too.
+PROGRAM_FILES = ("/var/zrk/Component.log", "/var/zrk/history.jsonl", "/var/zrk/fchba-update.lock",
+                 "/var/zrk/fchba-update.lock.d")
+
+
+def files_of(host):
+    """Every file and folder below the host's /var and /tmp with a hash of its content, but
+    the program's own log, history and lock."""
+    found = {}
+    for top in ("/var", "/tmp"):
+        base = host.path(top)
+        for folder, dirs, names in os.walk(base):
+            for name in dirs + names:
+                path = os.path.join(folder, name)
+                inside = top + path[len(base):]
+                if inside in PROGRAM_FILES:
+                    continue
+                if os.path.isfile(path) and not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        found[inside] = hashlib.sha256(f.read()).hexdigest()
+                else:
+                    found[inside] = "folder" if os.path.isdir(path) else "other"
+    return found
+
+
+def flashed_record(host, folder, boot_id=None):
+    """Appends the history line a flash that needs a reboot leaves, as the program writes it."""
+    record = {"time": "2026-12-18T22:47:16Z", "boot_id": boot_id or host.boot_id(),
+              "program": folder + "/fchba-update", "version": "1.0.0", "folder": folder,
+              "arguments": ["/s"], "exit_code": 1, "meaning": "updated, reboot needed",
+              "flashed": True, "adapters": []}
+    with open(host.path("/var/zrk/history.jsonl"), "a") as f:
+        f.write(json.dumps(record) + "\n")
+
+
+def changes(doc):
+    """Per host, the changed count of the recap."""
+    return dict((h, counts.get("changed")) for h, counts in doc.get("stats", {}).items())
 
 
 class Rows(html.parser.HTMLParser):
@@ -242,10 +285,22 @@ def run_flow(fleet, source, build, work):
               "no collection warning: %s" % r.stderr[-500:])
         return r
 
-    step("check mode flashes nothing and shows every host")
-    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "--check", "-e", SERIAL,
+    step("check mode flashes nothing, leaves every host as it was, and shows every host")
+    found_before = dict((host.name, files_of(host)) for host in fleet.hosts)
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "--check", "--diff", "-e", SERIAL,
                                         "fchba.update.fleet_update"])
     checked = results(doc, TASK)
+    for host in fleet.hosts:
+        check(files_of(host) == found_before[host.name],
+              "check mode left %s's files as they were: %s" % (
+                  host.name, set(files_of(host).items()) ^ set(found_before[host.name].items())))
+    shown = checked.get("h1", {}).get("diff", {})
+    check(shown.get("before", "").splitlines() == [
+        "LPe12002 8Gb Fibre Channel HBA 10DF.F100.10DF.F100 Firmware: 2.01A12",
+        "LPe12002 8Gb Fibre Channel HBA 10DF.F100.10DF.F100 Boot BIOS ROM: 5.12A0, package "
+        "5.12A0 (rewrite, not flashed)"] and shown.get("after", "").splitlines()[0] ==
+        "LPe12002 8Gb Fibre Channel HBA 10DF.F100.10DF.F100 Firmware: 2.02A1 (upgrade)",
+        "--diff shows installed and package versions and the action per image: %s" % shown)
     would = dict((h, checked.get(h, {}).get("changed")) for h in ("h1", "h2", "h3", "h6"))
     check(would == {"h1": True, "h2": True, "h3": True, "h6": False},
           "check: due hosts would change, the current one not: %s %s" % (would, failed_tasks(doc)))
@@ -276,10 +331,10 @@ def run_flow(fleet, source, build, work):
         marks = [mark for mark, _ in data]
         check([text for _, text in data] == [l.replace('"', "") for l in EXPECTED_CHECK[1:]],
               "summary page rows: %s" % data)
-        check(marks == ["failed"] + ["due"] * 10 + ["", ""], "row marks: %s" % marks)
+        check(marks == ["failed"] + ["due", ""] * 5 + ["", ""], "row marks: %s" % marks)
         check(rows.scripts == 0, "summary page has no script or outside resource")
-        check("7 hosts: 0 failed, 1 no adapter, 4 upgrade due, 1 up to date" not in dom and
-              "7 hosts: 0 failed, 1 no adapter, 5 upgrade due, 1 up to date" in dom,
+        check("7 hosts: 0 failed, 1 no adapter, 5 upgrade due, 0 reboot pending, 1 up to date"
+              in dom,
               "the count line agrees with the rows")
     for host in fleet.hosts:
         check(not flashes(host), "fleet check never flashes %s" % host.name)
@@ -291,6 +346,21 @@ def run_flow(fleet, source, build, work):
     program = os.path.join(current.package_dir(), "fchba-update")
     check(os.path.getsize(program) < os.path.getsize(os.path.join(build, "fchba-update")) / 4,
           "the staged program is stripped: %d bytes" % os.path.getsize(program))
+
+    step("tags: listed, and stage,check reports without a flash")
+    r = fleet.controller(["ansible-playbook", "-i", "fleet.ini", "--list-tags",
+                          "fchba.update.fleet_update"], cwd=work, env=env)
+    listed = re.findall(r"TASK TAGS: \[(.*)\]", r.stdout)
+    check(listed and set(["stage", "check", "flash", "summary"]) <= set(
+        t.strip() for t in listed[0].split(",")), "--list-tags: %s" % r.stdout[-800:])
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h1", "--tags", "stage,check",
+                                        "fchba.update.fleet_update"])
+    tagged = results(doc, TASK).get("h1", {})
+    check(rc == 0 and tagged.get("rc") == 3 and tagged.get("upgrade_due") is True and
+          not flashes(due) and
+          [r.get("written") for r in results(doc, "Write the rollout summary").values()] == [[]],
+          "--tags stage,check reports, flashes nothing and writes no summary: %s" % (
+              {k: tagged.get(k) for k in ("rc", "msg")}))
 
     step("a warm check is one module run per host")
     rc, doc, out = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h6", "-vvv",
@@ -368,6 +438,9 @@ def run_flow(fleet, source, build, work):
           "Flash Engine exit code: 6" in five.get("log", "") and
           "sim: LPe12002 flash failed" in five.get("log", ""),
           "h5 failed with its log part: %s" % {k: five.get(k) for k in ("rc", "msg", "log")})
+    check(re.match(r"firmware update failed \(exit code 7: failed: [^)]*\): .*"
+                   r"All updates failed\.", five.get("msg", "")) is not None,
+          "h5's message ends with what the run said: %s" % five.get("msg"))
     check(doc["stats"].get("h5", {}).get("failures") == 1, "recap: %s" % doc.get("stats"))
     check((bare.kit_calls(), bare.component_log()) == untouched, "h7 after the stop: untouched")
     with open(os.path.join(work, "fleet-rollout.csv")) as f:
@@ -379,6 +452,10 @@ def run_flow(fleet, source, build, work):
           "the console shows what each batch did: %s" % shown)
 
     step("the default output: what was flashed, no header per host")
+    # Rebooted since their flash (the program's own history says it), so they flash again.
+    for host in (qlogic, brocade):
+        with open(host.path("/run/fleet-boot-id"), "w") as f:
+            f.write(str(uuid.uuid4()) + "\n")
     r = readme(update_cmd + " -l h2,h3 -e '{\"fchba_serial\": [2]}'")
     check(r.returncode == 0 and "h2: flashed, reboot pending" in r.stdout and
           "h3: flashed, reboot pending" in r.stdout and
@@ -386,8 +463,67 @@ def run_flow(fleet, source, build, work):
           r.stdout.count("Stage the package, check it, and update when due]") == 1,
           "default output of a rollout: %s" % r.stdout[-3000:])
 
-    step("exit codes of the real program on one host")
+    step("reboot pending: a flash since the current boot is not repeated")
     package_dir = "%s/%s" % (simfleet.PACKAGE_ROOT, PACKAGE)
+    for host in (due, qlogic, brocade, due2):
+        flashed_record(host, "%s/%s" % (simfleet.PACKAGE_ROOT, host.fleet.packages[host.vendor]))
+    settled = "-l", "h1,h2,h3,h4,h6"
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", settled[0], settled[1],
+                                        "fchba.update.fleet_check"])
+    check(rc == 0 and set(changes(doc).values()) == {0},
+          "a second check with nothing to do changes nothing: %s" % changes(doc))
+    one = results(doc, TASK).get("h1", {})
+    facts = one.get("ansible_facts", {}).get("fchba_update", {})
+    check(one.get("changed") is False and "reboot pending" in one.get("msg", "") and
+          facts.get("reboot_pending") is True and facts.get("last_flash") ==
+          "2026-12-18T22:47:16Z" and facts.get("rc") == 3 and facts.get("no_adapter") is False
+          and facts.get("program", "").endswith("/fchba-update") and "rc_meaning" in facts and
+          one.get("history", {}).get("exit_code") is not None,
+          "h1 reports reboot pending with its last flash: %s" % one)
+    with open(os.path.join(work, "fleet-summary.csv")) as f:
+        pending = [row for row in csv.reader(f) if row[0] == "h1"]
+    check([(row[1], row[-1]) for row in pending] == [
+        ("reboot pending", "2026-12-18T22:47:16Z"), ("up to date", "2026-12-18T22:47:16Z")],
+        "the summary says reboot pending and when h1 was flashed: %s" % pending)
+    # A batch of three with one failure is within 40 %: the rollout goes on to h7.
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-e", SERIAL, "-e",
+                                        "fchba_max_fail_percentage=40",
+                                        "fchba.update.fleet_update"])
+    check(rc == 2 and "h7" in results(doc, TASK) and
+          [len(flashes(h)) for h in (due, qlogic, brocade, due2)] == [1, 2, 2, 1],
+          "a tolerated failure goes on, and nothing pending is flashed again: %s %s" % (
+              rc, [h.kit_calls() for h in (due, qlogic, brocade)]))
+    with open(os.path.join(work, "fleet-rollout.csv")) as f:
+        done = dict((row[0], (row[2], row[4], row[7])) for row in csv.reader(f))
+    check(done.get("h1") == ("reboot pending", "nothing to do", "yes") and
+          done.get("h7", ("", ""))[1] == "failed",
+          "the rollout rows say reboot pending and reach h7: %s" % done)
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", settled[0], settled[1],
+                                        "fchba.update.fleet_update"])
+    check(rc == 0 and set(changes(doc).values()) == {0},
+          "a second rollout with nothing to do changes nothing: %s %s" % (
+              changes(doc), failed_tasks(doc)))
+    stamps = []
+    for _ in range(2):
+        playbook(fleet, work, ["-i", "fleet.ini", settled[0], settled[1],
+                               "fchba.update.fleet_check"])
+        stamps.append([os.stat(os.path.join(work, "fleet-summary." + x)).st_mtime_ns
+                       for x in ("csv", "html")])
+    check(stamps[0] == stamps[1], "an unchanged summary is not written again")
+    # Another boot id counts as rebooted; force flashes whatever the history says.
+    with open(due.path("/run/fleet-boot-id"), "w") as f:
+        f.write(str(uuid.uuid4()) + "\n")
+    rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-l", "h1,h2",
+                                        "fchba.update.fleet_check"])
+    check([results(doc, TASK).get(h, {}).get("reboot_pending") for h in ("h1", "h2")] ==
+          [False, True], "after a reboot h1 is not pending, h2 still is")
+    r = fleet.controller(["ansible", "-i", "fleet.ini", "h2", "-m", "fchba.update.fchba_update",
+                          "-a", "package=%s/%s force=true" % (simfleet.PACKAGE_ROOT, QLOGIC)],
+                         cwd=work, env=env)
+    check(r.returncode == 0 and len(flashes(qlogic)) == 3,
+          "force flashes a host with a reboot pending: %s" % r.stdout[-1000:])
+
+    step("exit codes of the real program on one host")
     cases = [  # kit settings, failed, rc, words of the meaning
         ({"exit": "1\n"}, False, 3, "performed no operation"),
         ({"exit": "9\n"}, True, 9, "own code 9"),
@@ -423,6 +559,26 @@ def run_flow(fleet, source, build, work):
           "the module runs under the task's own async: %s" % {k: res.get(k) for k in (
               "rc", "finished", "msg")})
 
+    step("one machine: the examples' localhost inventory, without SSH")
+    # On h6 itself, as its administrator would run it there.
+    base = current.path("/root/try")
+    shutil.copytree(os.path.join(source, "ansible", "examples"), base)
+    shutil.copytree(packages["emulex"], os.path.join(base, "pkg"))
+    shutil.copytree(os.path.join(source, "ansible"),
+                    os.path.join(base, "collections", "ansible_collections", "fchba", "update"))
+    r = subprocess.run(["nsenter", "-t", str(current.sshd.pid), "-m", "-n", "-u", "--wd=" + base, "--",
+                        "ansible-playbook", "-i", "localhost.ini", "fleet-check.yml", "-e",
+                        "fchba_package_src=/root/try/pkg"], cwd=base, capture_output=True,
+                       text=True, timeout=300, env=dict(
+                           PATH=env["PATH"], HOME="/root/try", LANG="C.UTF-8",
+                           PYTHONDONTWRITEBYTECODE="1", PWD="/root/try", ANSIBLE_NOCOLOR="1",
+                           ANSIBLE_COLLECTIONS_PATH="/root/try/collections"))
+    summary = os.path.join(base, "fleet-summary.csv")
+    rows = open(summary).read().splitlines()[1:] if os.path.exists(summary) else []
+    check(r.returncode == 0 and len(rows) == 2 and
+          all(row.startswith("localhost,up to date,") for row in rows),
+          "the one-machine check: %s %s %s" % (rows, r.stdout[-1500:], r.stderr[-1500:]))
+
     step("reboot when asked, then nothing is left to upgrade")
     rc, doc, out = playbook(fleet, work, [
         "-i", "fleet.ini", "-l", "h1", "fchba.update.fleet_update", "-e", "fchba_reboot=true",
@@ -433,6 +589,9 @@ def run_flow(fleet, source, build, work):
     check(rc == 0 and rebooted.get("rebooted") is True, "h1 rebooted: %s" % rebooted)
     check(verified.get("upgrade_due") is False, "after the reboot nothing is due: %s" % verified)
     check(open(due.path("/run/fleet-boot-id")).read() != boot_id, "the boot id changed")
+    with open(os.path.join(work, "fleet-rollout.csv")) as f:
+        after = [(row[4], row[7]) for row in csv.reader(f) if row[0] == "h1"]
+    check(after == [("flashed", "no")], "the rollout summary shows the reboot: %s" % after)
 
 
 if __name__ == "__main__":

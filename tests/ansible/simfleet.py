@@ -98,6 +98,10 @@ class Host(object):
         except FileNotFoundError:
             return []
 
+    def boot_id(self):
+        with open(self.path("/run/fleet-boot-id")) as f:
+            return f.read().strip()
+
     def component_log(self):
         try:
             with open(self.path("/var/zrk/Component.log"), errors="replace") as f:
@@ -113,6 +117,8 @@ d=$1 name=$2
 mount -t tmpfs -o mode=0755 fleet-run /run
 mkdir -m 0755 /run/sshd /run/etc-upper /run/etc-work /run/usr-upper /run/usr-work
 cat /proc/sys/kernel/random/uuid >/run/fleet-boot-id
+# The server's own boot id, which its simulated reboot changes: the machine's stays as it is.
+mount --bind /run/fleet-boot-id /proc/sys/kernel/random/boot_id
 cp -a "$d/etc/." /run/etc-upper/
 mount -t overlay overlay -o lowerdir=/etc,upperdir=/run/etc-upper,workdir=/run/etc-work /etc
 if [ -d "$d/usr" ]; then

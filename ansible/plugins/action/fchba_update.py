@@ -15,18 +15,14 @@ from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_text
 from ansible.plugins.action import ActionBase
 from ansible_collections.fchba.update.plugins.module_utils.fchba_stage import (
-    SUMS, sha256_bytes, sha256_file)
+    SUMS, Refused, parse_sums, sha256_bytes, sha256_file)
 
 MODULE = "fchba.update.fchba_update"
 # What the action takes off the arguments before they go to the module.
 OWN = ("src", "timeout")
-
-
-def _sums_names(data):
-    names = []
-    for line in data.decode("utf-8", "replace").splitlines():
-        names.append(line[66:])
-    return names
+# What the first look of a detached flash found, which the last look's result does not repeat.
+KNOWN = ("devices", "upgrade_due", "no_adapter", "ansible_facts", "program", "staged", "diff",
+         "history", "last_flash", "reboot_pending")
 
 
 class Package(object):
@@ -41,6 +37,10 @@ class Package(object):
         except (IOError, OSError) as e:
             raise AnsibleActionFail("%s cannot be read (%s); build the package with "
                                     "scripts/make-package" % (path, to_text(e)))
+        try:
+            self.files = parse_sums(self.sums)
+        except Refused as e:
+            raise AnsibleActionFail("%s: %s" % (path, to_text(e)))
         self.digest = sha256_bytes(self.sums)
         if not self._whole():
             # Never the digest of a staged copy, which the host verified: the package is sent,
@@ -48,9 +48,9 @@ class Package(object):
             self.digest = "changed-" + self.digest
 
     def _whole(self):
-        for line in self.sums.decode("utf-8", "replace").splitlines():
+        for name, digest in self.files.items():
             try:
-                if sha256_file(os.path.join(self.folder, line[66:])) != line[:64]:
+                if sha256_file(os.path.join(self.folder, name)) != digest:
                     return False
             except (IOError, OSError):
                 return False
@@ -60,7 +60,7 @@ class Package(object):
         """Writes the archive with fixed owners and times, so the same package gives the same
         bytes; returns its SHA-256."""
         with tarfile.open(out, "w", format=tarfile.PAX_FORMAT) as tar:
-            for name in sorted(_sums_names(self.sums)) + [SUMS]:
+            for name in sorted(self.files) + [SUMS]:
                 path = os.path.join(self.folder, name)
                 info = tar.gettarinfo(path, arcname=name)
                 if not info.isfile():
@@ -93,7 +93,7 @@ class ActionModule(ActionBase):
         try:
             if src:
                 package = Package(src)
-                args["digest"] = package.digest
+                args["_digest"] = package.digest
                 found = self._module(args, task_vars)
                 if found.get("stage_needed"):
                     found = self._stage(package, args, task_vars)
@@ -122,14 +122,13 @@ class ActionModule(ActionBase):
             for name in os.listdir(local):
                 os.remove(os.path.join(local, name))
             os.rmdir(local)
-        staged = dict(args, archive=remote, archive_sha256=archive_sha256)
+        staged = dict(args, _archive=remote, _archive_sha256=archive_sha256)
         return self._module(staged, task_vars)
 
     def _wait(self, found, args, timeout, task_vars):
         """Asks the host again until the flash has ended; every ask returns as soon as it has."""
         deadline = time.monotonic() + timeout
-        known = dict((k, found[k]) for k in ("devices", "upgrade_due", "no_adapter",
-                                             "ansible_facts", "program", "staged") if k in found)
+        known = dict((k, found[k]) for k in KNOWN if k in found)
         job = found["job"]
         while found.get("job") and not found.get("failed"):
             if time.monotonic() > deadline:
@@ -137,9 +136,12 @@ class ActionModule(ActionBase):
                             msg="the flash was still running after %d s; it goes on on the "
                                 "host (job %s), and its result is lost to this run"
                                 % (timeout, job))
-            ask = dict(args, job=job)
-            ask.pop("digest", None)
+            ask = dict(args, _job=job)
+            ask.pop("_digest", None)
             found = self._module(ask, task_vars)
         known.update(found)
         known.pop("job", None)
+        facts = known.get("ansible_facts", {}).get("fchba_update")
+        if facts is not None:
+            facts.update((k, known[k]) for k in ("rc", "rc_meaning", "program") if k in known)
         return known

@@ -1,4 +1,6 @@
 # -*- coding: utf-8 -*-
+# Copyright: 2026 fchba-update developers
+# Proprietary: see LICENSE of the collection.
 """Writes a fleet summary's CSV and HTML files on the controller, without a module run."""
 
 from __future__ import absolute_import, division, print_function
@@ -11,26 +13,35 @@ import tempfile
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_bytes, to_text
 from ansible.plugins.action import ActionBase
-from ansible_collections.fchba.update.plugins.filter import fleet_summary
+from ansible_collections.fchba.update.plugins.plugin_utils import fchba_summary
 
 KINDS = {
-    "check": ("fleet-summary", fleet_summary.fleet_csv, fleet_summary.fleet_html),
-    "rollout": ("fleet-rollout", fleet_summary.rollout_csv, fleet_summary.rollout_html),
+    "check": ("fleet-summary", fchba_summary.fleet_csv, fchba_summary.fleet_html),
+    "rollout": ("fleet-rollout", fchba_summary.rollout_csv, fchba_summary.rollout_html),
 }
 
 
 def write(path, text):
-    """Replaces path whole, so a reader never sees half a summary."""
+    """Replaces path whole, so a reader never sees half a summary; a file that holds the text
+    already is left alone. Returns whether it wrote."""
+    data = to_bytes(text)
+    try:
+        with open(path, "rb") as f:
+            if f.read(len(data) + 1) == data:
+                return False
+    except (IOError, OSError):
+        pass
     folder = os.path.dirname(path) or "."
     fd, partial = tempfile.mkstemp(prefix=".fleet-", dir=folder)
     try:
         with os.fdopen(fd, "wb") as f:
-            f.write(to_bytes(text))
+            f.write(data)
         os.chmod(partial, 0o644)
         os.rename(partial, path)
     except BaseException:
         os.remove(partial)
         raise
+    return True
 
 
 class ActionModule(ActionBase):
@@ -44,14 +55,39 @@ class ActionModule(ActionBase):
             raise AnsibleActionFail("kind must be check or rollout, not %r" % kind)
         name, csv, html = KINDS[kind]
         rows = args.get("rows") or []
+        if args.get("batch"):
+            rows = self._batch(result, args, task_vars)
         folder = os.path.expanduser(to_text(args.get("dest") or "."))
-        written = []
+        files, written = [], []
         try:
             for suffix, render in (("csv", csv), ("html", html)):
                 path = os.path.join(folder, "%s.%s" % (name, suffix))
-                write(path, render(rows))
-                written.append(path)
+                files.append(path)
+                if args.get("write", True) and write(path, render(rows)):
+                    written.append(path)
         except (IOError, OSError) as e:
             raise AnsibleActionFail("cannot write the summary into %s: %s" % (folder, e))
-        result.update(changed=True, files=written)
+        result.update(changed=bool(written), files=files, written=written)
         return result
+
+    def _batch(self, result, args, task_vars):
+        """A rollout's batch has ended: adds it to the batches so far, which it keeps as the fact
+        fchba_batches, and says what the batch did and whether its failures stop the rollout."""
+        hostvars = task_vars["hostvars"]
+        everyone = task_vars["ansible_play_hosts_all"]
+        earlier = list(hostvars["localhost"].get("fchba_batches") or [])
+        seen = set(host for hosts in earlier for host in hosts)
+        # The batch's active hosts, and those that failed in it, which are no longer active.
+        active = set(task_vars["ansible_play_hosts"])
+        batch = list(task_vars["ansible_play_batch"]) + [
+            host for host in everyone if host not in active and host not in seen]
+        batches = earlier + [batch]
+        rows = fchba_summary.rollout_rows(hostvars, everyone, batches,
+                                          self._play_context.check_mode)
+        done = [row for row in rows if row["host"] in batch]
+        failed = len([row for row in done if row["done"] == fchba_summary.FAILED])
+        share = float(args.get("max_fail_percentage") or 0)
+        result.update(ansible_facts=dict(fchba_batches=batches),
+                      lines=fchba_summary.rollout_lines(done),
+                      stop=bool(batch) and failed * 100.0 > share * len(batch))
+        return rows

@@ -35,10 +35,8 @@ import time
 import uuid
 
 from ansible_collections.fchba.update.plugins.module_utils import fchba_trust
-from ansible_collections.fchba.update.plugins.module_utils.fchba_log import (
-    COMPONENT_LOG,
-    HISTORY,
-)
+from ansible_collections.fchba.update.plugins.module_utils.fchba_history import HISTORY
+from ansible_collections.fchba.update.plugins.module_utils.fchba_log import COMPONENT_LOG
 from ansible_collections.fchba.update.plugins.module_utils.fchba_run import Program, Run
 
 JOBS = ".jobs"

@@ -8,8 +8,6 @@ __metaclass__ = type
 import os
 
 COMPONENT_LOG = "/var/zrk/Component.log"
-# The program's record of every run, one JSON line each.
-HISTORY = "/var/zrk/history.jsonl"
 # Every run of the program starts its part of the log with this line.
 RUN_SEPARATOR = "-" * 51 + "\n"
 

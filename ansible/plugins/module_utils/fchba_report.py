@@ -5,7 +5,7 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
-import xml.etree.ElementTree as ElementTree
+from xml.etree import ElementTree
 
 # The program writes a few kilobytes per adapter; anything this large is not its report.
 MAX_REPORT_BYTES = 16 * 1024 * 1024

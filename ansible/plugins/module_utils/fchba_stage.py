@@ -156,7 +156,7 @@ def stage(archive, archive_sha256, package):
         verify_folder(work, sums)
         for name, mode in modes.items():
             os.chmod(os.path.join(work, name), mode & 0o755)
-        for top, dirs, _ in os.walk(work):
+        for top, dirs, dummy in os.walk(work):
             for name in dirs:
                 os.chmod(os.path.join(top, name), 0o755)
         os.chmod(work, 0o700)
@@ -181,3 +181,23 @@ def remove(package):
         shutil.rmtree(package, ignore_errors=True)
     elif os.path.lexists(package):
         os.remove(package)
+
+
+class CheckCopy(object):
+    """A private folder beside package for a check's copy of the package: the check reports
+    from the copy and remove() takes it away again, with the package root when the copy made
+    it, so the host keeps what it had."""
+
+    def __init__(self, package):
+        root = os.path.dirname(package.rstrip("/"))
+        self.made = None
+        top = root
+        while not os.path.lexists(top):
+            self.made, top = top, os.path.dirname(top)
+        if self.made:
+            os.makedirs(root, 0o700)
+        self.scratch = tempfile.mkdtemp(prefix=".check-", dir=root)
+        self.folder = os.path.join(self.scratch, os.path.basename(package.rstrip("/")))
+
+    def remove(self):
+        shutil.rmtree(self.made or self.scratch, ignore_errors=True)
