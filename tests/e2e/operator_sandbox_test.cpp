@@ -293,10 +293,13 @@ class FakeSystemLog {
 };
 
 // Each history line as "key=JSON value" lines, in the line's own order, and whether its
-// adapters are the images of the report at the given path, in the report's order.
+// adapters are the images of the report at the given path, in the report's order. A line that
+// the published schema does not describe fails the script.
 const char kReadHistory[] = R"(
 import json, re, sys
 import xml.etree.ElementTree as ET
+import jsonschema
+schema = json.load(open(sys.argv[3]))
 images = []
 for device in ET.parse(sys.argv[2]).getroot().findall("devices/device"):
     for item in device.findall("fw_item"):
@@ -306,6 +309,7 @@ for device in ET.parse(sys.argv[2]).getroot().findall("devices/device"):
                        "action": value("action")})
 for line in open(sys.argv[1], "rb").read().decode("utf-8").split("\n")[:-1]:
     record = json.loads(line)
+    jsonschema.validate(record, schema)
     for key, value in record.items():
         if key == "time":
             value = bool(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", value))
@@ -316,7 +320,8 @@ for line in open(sys.argv[1], "rb").read().decode("utf-8").split("\n")[:-1]:
 
 std::string ReadHistory(const std::string& report) {
   const auto read =
-      testsupport::RunProcess({"python3", "-c", kReadHistory, paths::kHistoryFile, report});
+      testsupport::RunProcess({"python3", "-c", kReadHistory, paths::kHistoryFile, report,
+                               testsupport::SourceDir() + "/docs/history.schema.json"});
   EXPECT_EQ(read.exitCode, 0) << read.err;
   return read.out;
 }
