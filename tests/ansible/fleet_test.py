@@ -566,7 +566,10 @@ def run_flow(fleet, source, build, work):
     shutil.copytree(packages["emulex"], os.path.join(base, "pkg"))
     shutil.copytree(os.path.join(source, "ansible"),
                     os.path.join(base, "collections", "ansible_collections", "fchba", "update"))
-    r = subprocess.run(["nsenter", "-t", str(current.sshd.pid), "-m", "-n", "-u", "--wd=" + base, "--",
+    # Its root too (-r): where the tests run in a chroot, the mount namespace's own root is not
+    # the host's.
+    r = subprocess.run(["nsenter", "-t", str(current.sshd.pid), "-m", "-n", "-u", "-r",
+                        "--wd=/root/try", "--",
                         "ansible-playbook", "-i", "localhost.ini", "fleet-check.yml", "-e",
                         "fchba_package_src=/root/try/pkg"], cwd=base, capture_output=True,
                        text=True, timeout=300, env=dict(

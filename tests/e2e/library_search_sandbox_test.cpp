@@ -59,12 +59,19 @@ class LibrarySearch : public HbaPackage {
     return testsupport::RunProcess(argv, folder_.path());
   }
 
-  // Another user's copy of the marker library at path, in the folders she makes for it.
+  // Another user's copy of the marker library at path, in the folders she makes for it. She
+  // copies it from the shared temporary folder: the build folder may lie where only root can
+  // enter (under /root).
   static void PlantAsOtherUser(const std::string& path) {
+    const std::string offered = "/var/tmp/fchba-marker-offered.so";
+    std::filesystem::copy_file(fakehba::BuiltMarker(), offered,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(chmod(offered.c_str(), 0644), 0);
     auto made = testsupport::RunAsOtherUser({"mkdir", "-p", Parent(path)});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    auto copied = testsupport::RunAsOtherUser({"cp", fakehba::BuiltMarker(), path});
+    auto copied = testsupport::RunAsOtherUser({"cp", offered, path});
     ASSERT_EQ(copied.exitCode, 0) << copied.err;
+    std::filesystem::remove(offered);
   }
 
   static std::string Marker() { return testsupport::ReadFile(fakehba::kMarkerFile); }
