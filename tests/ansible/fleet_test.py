@@ -567,9 +567,9 @@ def run_flow(fleet, source, build, work):
     shutil.copytree(os.path.join(source, "ansible"),
                     os.path.join(base, "collections", "ansible_collections", "fchba", "update"))
     # Its root too (-r): where the tests run in a chroot, the mount namespace's own root is not
-    # the host's.
+    # the server's. nsenter opens the working folder before it enters, so it is named from here.
     r = subprocess.run(["nsenter", "-t", str(current.sshd.pid), "-m", "-n", "-u", "-r",
-                        "--wd=/root/try", "--",
+                        "--wd=" + base, "--",
                         "ansible-playbook", "-i", "localhost.ini", "fleet-check.yml", "-e",
                         "fchba_package_src=/root/try/pkg"], cwd=base, capture_output=True,
                        text=True, timeout=300, env=dict(
