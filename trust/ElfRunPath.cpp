@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace trust {
 namespace {
@@ -112,9 +115,15 @@ class Reader {
     if (!strings) return false;
     const std::uint64_t limit = std::min(strings->size, tableSize.value_or(strings->size));
     for (const auto& [tag, offset] : names) {
+      // A tag repeated over the same text (also from another dynamic segment) names nothing new.
+      if (offset < limit && !read_.insert({tag, strings->offset + offset}).second) continue;
       std::string text;
       if (offset >= limit || !ReadString(strings->offset + offset, limit - offset, text))
         return false;
+      // Texts that overlap could otherwise make entries without bound from a small file; no
+      // linker writes more of them than the file holds.
+      textBytes_ += text.size();
+      if (textBytes_ > fileSize_) return false;
       Split(tag, text, entries);
     }
     return true;
@@ -148,6 +157,8 @@ class Reader {
     }
   }
 
+  std::set<std::pair<std::string, std::uint64_t>> read_;  // tag and file offset of each text
+  std::uint64_t textBytes_ = 0;
   int fd_;
   std::uint64_t fileSize_;
   std::vector<Phdr> phdrs_;

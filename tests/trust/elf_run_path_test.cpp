@@ -139,6 +139,23 @@ TEST(ReadElfRunPaths, BothClassesGiveEveryEntryOfBothTags) {
   EXPECT_EQ(Entries(small), expected);
 }
 
+// A tag repeated over the same text gives its entries once; texts that overlap so as to name
+// more than the file holds are no library's (entries without bound from a small file).
+TEST(ReadElfRunPaths, RepeatedTextsAreReadOnceAndNoMoreThanTheFileHolds) {
+  Layout repeated = Typical();
+  repeated.dynamic = {{DT_RUNPATH, 1}, {DT_RUNPATH, 1}, {DT_RPATH, 19}, {DT_RUNPATH, 1}};
+  EXPECT_EQ(
+      Entries(ReadBytes(Build<Elf64_Ehdr, Elf64_Phdr, Elf64_Dyn>(repeated))),
+      (std::vector<std::string>{"RUNPATH /opt/a", "RUNPATH $ORIGIN/b", "RUNPATH ", "RPATH /old"}));
+  Layout suffixes;
+  suffixes.strings = std::string(1, '\0') + std::string(200, 'a') + std::string(1, '\0');
+  for (std::uint64_t offset = 1; offset <= 200; ++offset)
+    suffixes.dynamic.push_back({DT_RUNPATH, offset});
+  const ElfRunPaths read = ReadBytes(Build<Elf64_Ehdr, Elf64_Phdr, Elf64_Dyn>(suffixes));
+  EXPECT_EQ(read.kind, ElfRunPaths::kMalformed);
+  EXPECT_TRUE(read.entries.empty());
+}
+
 TEST(ReadElfRunPaths, WhatCannotBeReadWithinTheFileIsMalformed) {
   using E = Elf64_Ehdr;
   using P = Elf64_Phdr;
