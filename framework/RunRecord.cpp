@@ -119,12 +119,6 @@ std::string OwnExecutable() {
   return error ? std::string() : path.string();
 }
 
-std::string PackageFolder() {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string() : folder.string();
-}
-
 void SendToSystemLog(const std::string& program, int priority, const std::string& message) {
   openlog(program.c_str(), LOG_PID, LOG_USER);
   syslog(priority, "%s", message.c_str());
@@ -152,6 +146,12 @@ void AppendHistory(const std::string& line) {
 }
 
 }  // namespace
+
+std::string PackageFolder() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string() : folder.string();
+}
 
 std::string ExitMeaning(int exitCode, bool discovery, bool flashed) {
   if (flashed) {

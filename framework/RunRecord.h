@@ -13,6 +13,10 @@ namespace framework {
 
 class ComponentLog;
 
+// The package folder a run works in, the working folder as the kernel gives it (links resolved);
+// empty when it cannot be told.
+std::string PackageFolder();
+
 // The short meaning of an exit code, as the history and the system log give it: what ended a
 // report run (discovery), a run whose flash tool ran (flashed), or any other run.
 std::string ExitMeaning(int exitCode, bool discovery, bool flashed);

@@ -5,11 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "framework/CBaseCmp.h"
 #include "framework/CommandLine.h"
@@ -74,9 +72,8 @@ bool ReferenceFileMissing() {
 }
 
 std::string WorkingFolder() {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string("the working folder") : folder.string();
+  const std::string folder = PackageFolder();
+  return folder.empty() ? std::string("the working folder") : folder;
 }
 
 // A failed discovery in the package of another of the three programs says which one.
