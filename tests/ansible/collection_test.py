@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 SOURCE = os.path.abspath(sys.argv.pop(1))
 BUILD = os.path.abspath(sys.argv.pop(1))
@@ -279,6 +280,23 @@ class Rollout(unittest.TestCase):
         self.assertIn("7 hosts: 2 failed, 2 flashed, 0 would flash, 2 nothing to do, "
                       "1 not reached", fleet_summary.rollout_html(rows))
 
+    def test_rows_of_earlier_batches_are_not_read_again(self):
+        class Once(dict):
+            # Only the hosts of the batch that has just ended may be looked up.
+            def __getitem__(self, host):
+                if host != "h2":
+                    raise AssertionError("variables of %s read again" % host)
+                return dict.__getitem__(self, host)
+
+        earlier = {"h1": dict(fleet_summary.rollout_rows({"h1": {}}, ["h1"], [["h1"]])[0],
+                              batch=1, done="flashed")}
+        hostvars = Once(h2={"fchba_result": {"rc": 3, "upgrade_due": False, "devices": [
+            device("A", "P", ("Firmware", "2", "2", "none"))]}})
+        rows = fleet_summary.rollout_rows(hostvars, ["h1", "h2", "h3"], [["h1"], ["h2"]],
+                                          known=earlier)
+        self.assertEqual([(r["host"], r["batch"], r["done"]) for r in rows], [
+            ("h1", 1, "flashed"), ("h2", 2, "nothing to do"), ("h3", "", "not reached")])
+
     def test_check_mode_says_what_would_be_done(self):
         hostvars = {"h1": {"fchba_result": {"changed": True, "rc": 3, "upgrade_due": True,
                                             "devices": []}}}
@@ -337,6 +355,20 @@ class Staging(unittest.TestCase):
         with open(os.path.join(self.staged, "reference.xml"), "a") as f:
             f.write("<!-- changed on the host -->")
         self.assertIsNone(fchba_stage.staged_digest(self.staged))
+
+    def test_the_hosts_of_a_run_read_the_package_once_while_it_is_unchanged(self):
+        notes = os.path.join(self.dir, "notes")
+        os.makedirs(notes)
+        whole = fchba_action.Package(self.package, notes).digest
+        with mock.patch.object(fchba_action, "sha256_file",
+                               side_effect=fchba_stage.sha256_file) as read:
+            self.assertEqual(fchba_action.Package(self.package, notes).digest, whole)
+            self.assertEqual(read.call_count, 0)
+            with open(os.path.join(self.package, "reference.xml"), "a") as f:
+                f.write("<!-- changed after the first host -->")
+            self.assertEqual(fchba_action.Package(self.package, notes).digest,
+                             "changed-" + whole)
+            self.assertGreater(read.call_count, 0)
 
     def test_refused_packages_leave_nothing(self):
         def tamper(folder):

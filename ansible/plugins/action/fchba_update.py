@@ -6,11 +6,14 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import hashlib
+import json
 import os
 import tarfile
 import tempfile
 import time
 
+from ansible import constants as C
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_text
 from ansible.plugins.action import ActionBase
@@ -26,9 +29,12 @@ KNOWN = ("devices", "upgrade_due", "no_adapter", "ansible_facts", "program", "st
 
 
 class Package(object):
-    """The package folder on the controller, as one archive of the files its SHA256SUMS lists."""
+    """The package folder on the controller, as one archive of the files its SHA256SUMS lists.
+    Whether the files match SHA256SUMS is noted in cache_dir (the run's private temporary
+    folder), so that the hosts of a run read the package once, not once each, while no file
+    changed since."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, cache_dir=None):
         self.folder = folder.rstrip("/") or "/"
         path = os.path.join(self.folder, SUMS)
         try:
@@ -42,19 +48,45 @@ class Package(object):
         except Refused as e:
             raise AnsibleActionFail("%s: %s" % (path, to_text(e)))
         self.digest = sha256_bytes(self.sums)
-        if not self._whole():
+        if not self._whole(cache_dir):
             # Never the digest of a staged copy, which the host verified: the package is sent,
             # and the host refuses it, naming the file that does not match.
             self.digest = "changed-" + self.digest
 
-    def _whole(self):
+    def _whole(self, cache_dir):
+        stamps = self._stamps()
+        if stamps is None:
+            return False
+        note = None
+        if cache_dir:
+            key = hashlib.sha256(os.path.abspath(self.folder).encode("utf-8", "surrogateescape"))
+            note = os.path.join(cache_dir, "fchba-package-%s.json" % key.hexdigest())
+            try:
+                with open(note) as f:
+                    if json.load(f) == stamps:
+                        return True
+            except (IOError, OSError, ValueError):
+                pass
         for name, digest in self.files.items():
             try:
                 if sha256_file(os.path.join(self.folder, name)) != digest:
                     return False
             except (IOError, OSError):
                 return False
+        if note:
+            _note(note, stamps)
         return True
+
+    def _stamps(self):
+        """What changes when any listed file or SHA256SUMS is changed or replaced."""
+        stamps = {"sums": self.digest}
+        for name in self.files:
+            try:
+                st = os.stat(os.path.join(self.folder, name))
+            except (IOError, OSError):
+                return None
+            stamps[name] = [st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns]
+        return stamps
 
     def write_archive(self, out):
         """Writes the archive with fixed owners and times, so the same package gives the same
@@ -72,6 +104,21 @@ class Package(object):
                 with open(path, "rb") as f:
                     tar.addfile(info, f)
         return sha256_file(out)
+
+
+def _note(path, stamps):
+    """Writes the note whole, so a host's worker never reads half of one; a note that cannot
+    be written only costs the next host a read of the package."""
+    try:
+        fd, partial = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".fchba-")
+    except (IOError, OSError):
+        return
+    try:
+        with os.fdopen(fd, "w") as f:
+            json.dump(stamps, f)
+        os.rename(partial, path)
+    except (IOError, OSError):
+        os.remove(partial)
 
 
 class ActionModule(ActionBase):
@@ -92,7 +139,7 @@ class ActionModule(ActionBase):
             return result
         try:
             if src:
-                package = Package(src)
+                package = Package(src, C.DEFAULT_LOCAL_TMP)
                 args["_digest"] = package.digest
                 found = self._module(args, task_vars)
                 if found.get("stage_needed"):

@@ -72,10 +72,15 @@ class ActionModule(ActionBase):
 
     def _batch(self, result, args, task_vars):
         """A rollout's batch has ended: adds it to the batches so far, which it keeps as the fact
-        fchba_batches, and says what the batch did and whether its failures stop the rollout."""
+        fchba_batches with the rows of their hosts as fchba_batch_rows, and says what the batch
+        did and whether its failures stop the rollout."""
         hostvars = task_vars["hostvars"]
         everyone = task_vars["ansible_play_hosts_all"]
-        earlier = list(hostvars["localhost"].get("fchba_batches") or [])
+        mine = hostvars["localhost"]
+        earlier = list(mine.get("fchba_batches") or [])
+        # The rows of earlier batches do not change, and reading them again would cost a look-up
+        # of every earlier host's variables in every batch.
+        known = dict(mine.get("fchba_batch_rows") or {})
         seen = set(host for hosts in earlier for host in hosts)
         # The batch's active hosts, and those that failed in it, which are no longer active.
         active = set(task_vars["ansible_play_hosts"])
@@ -83,11 +88,12 @@ class ActionModule(ActionBase):
             host for host in everyone if host not in active and host not in seen]
         batches = earlier + [batch]
         rows = fchba_summary.rollout_rows(hostvars, everyone, batches,
-                                          self._play_context.check_mode)
+                                          self._play_context.check_mode, known)
         done = [row for row in rows if row["host"] in batch]
+        known.update((row["host"], row) for row in done)
         failed = len([row for row in done if row["done"] == fchba_summary.FAILED])
         share = float(args.get("max_fail_percentage") or 0)
-        result.update(ansible_facts=dict(fchba_batches=batches),
+        result.update(ansible_facts=dict(fchba_batches=batches, fchba_batch_rows=known),
                       lines=fchba_summary.rollout_lines(done),
                       stop=bool(batch) and failed * 100.0 > share * len(batch))
         return rows

@@ -28,9 +28,11 @@ options:
     description:
       - With I(kind=rollout), in a play with C(serial) after each batch; the action makes the
         rows itself. It adds the batch that has just ended (its active hosts and those that
-        failed in it) to the rollout's batches, which it keeps as the fact C(fchba_batches)
-        (delegate the task to C(localhost) with C(delegate_facts)), returns the console lines
-        of the batch and whether its failures stop the rollout.
+        failed in it) to the rollout's batches, which it keeps as the fact C(fchba_batches),
+        and keeps the rows of their hosts as the fact C(fchba_batch_rows), so that a batch
+        reads the results of its own hosts only (delegate the task to C(localhost) with
+        C(delegate_facts)); returns the console lines of the batch and whether its failures
+        stop the rollout.
     type: bool
     default: false
   max_fail_percentage:
@@ -104,6 +106,18 @@ stop:
   description: With C(batch), whether more of the batch's hosts failed than C(max_fail_percentage) allows.
   returned: with batch
   type: bool
+ansible_facts:
+  description: With C(batch), the rollout so far, for the next batch.
+  returned: with batch
+  type: dict
+  contains:
+    fchba_batches:
+      description: The batches that ran, each a list of host names.
+      type: list
+      elements: list
+    fchba_batch_rows:
+      description: The rows of the hosts of those batches, by host name (see C(fchba.update.rollout_rows)).
+      type: dict
 """
 
 from ansible.module_utils.basic import AnsibleModule

@@ -141,43 +141,50 @@ def _firmware(result):
                      for r in _image_rows(result or {}))
 
 
-def rollout_rows(hostvars, hosts, batches, check_mode=False):
+def rollout_rows(hostvars, hosts, batches, check_mode=False, known=None):
     """One row per host of a rollout, by host name; batches is the list of the batches that
-    ran, each a list of host names; in check mode nothing was flashed."""
+    ran, each a list of host names; in check mode nothing was flashed. known holds the rows
+    of hosts already summed up, by host name, which are taken as they are."""
+    known = known or {}
     batch_of = {}
     for number, batch in enumerate(batches or [], 1):
         for host in batch:
             batch_of.setdefault(host, number)
     rows = []
     for host in hosts:
-        row = _blank(ROLLOUT_COLUMNS)
-        row["host"] = host
-        # A host's variables cost a look-up each: the hosts of later batches need none.
-        facts = hostvars[host] if host in batch_of else {}
-        result = facts.get("fchba_result")
-        if not result:
-            row["done"] = NOT_REACHED
-            rows.append(row)
-            continue
-        status, message = host_status(result)
-        before = _found(result) if "devices" in result else status
-        row.update(batch=batch_of[host], before=before, firmware=_firmware(result),
-                   message=message, rc=result.get("rc", ""),
-                   rc_meaning=result.get("rc_meaning", ""),
-                   last_flashed=result.get("last_flash") or "")
-        if status == FAILED or (status == NO_ADAPTER and result.get("failed")):
-            row["done"] = FAILED
-        elif result.get("rc") == 1:
-            row["done"] = FLASHED
-        elif check_mode and result.get("changed"):
-            row["done"] = WOULD_FLASH
+        if host in known:
+            rows.append(dict(known[host]))
+        elif host in batch_of:
+            # A host's variables cost a look-up each: only the hosts of batches that ran.
+            rows.append(_rollout_row(host, hostvars[host], batch_of[host], check_mode))
         else:
-            row["done"] = NOTHING
-        rebooted = (facts.get("fchba_rebooted") or {}).get("rebooted")
-        waits = result.get("reboot_required") or result.get("reboot_pending")
-        row["reboot_pending"] = "yes" if waits and not rebooted else "no"
-        rows.append(row)
+            rows.append(dict(_blank(ROLLOUT_COLUMNS), host=host, done=NOT_REACHED))
     return sorted(rows, key=lambda r: _natural(r["host"]))
+
+
+def _rollout_row(host, facts, batch, check_mode):
+    row = dict(_blank(ROLLOUT_COLUMNS), host=host)
+    result = facts.get("fchba_result")
+    if not result:
+        row["done"] = NOT_REACHED
+        return row
+    status, message = host_status(result)
+    before = _found(result) if "devices" in result else status
+    row.update(batch=batch, before=before, firmware=_firmware(result), message=message,
+               rc=result.get("rc", ""), rc_meaning=result.get("rc_meaning", ""),
+               last_flashed=result.get("last_flash") or "")
+    if status == FAILED or (status == NO_ADAPTER and result.get("failed")):
+        row["done"] = FAILED
+    elif result.get("rc") == 1:
+        row["done"] = FLASHED
+    elif check_mode and result.get("changed"):
+        row["done"] = WOULD_FLASH
+    else:
+        row["done"] = NOTHING
+    rebooted = (facts.get("fchba_rebooted") or {}).get("rebooted")
+    waits = result.get("reboot_required") or result.get("reboot_pending")
+    row["reboot_pending"] = "yes" if waits and not rebooted else "no"
+    return row
 
 
 def rollout_lines(rows):
