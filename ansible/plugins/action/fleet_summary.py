@@ -44,6 +44,17 @@ def write(path, text):
     return True
 
 
+class _Untemplated(object):
+    """A host's variables as they are stored: the results read here are data, and templating
+    every value of a host's result on each look-up would cost more than the rest of the step."""
+
+    def __init__(self, hostvars):
+        self._get = getattr(hostvars, "raw_get", hostvars.__getitem__)
+
+    def __getitem__(self, host):
+        return self._get(host)
+
+
 class ActionModule(ActionBase):
     def run(self, tmp=None, task_vars=None):
         # It writes on the controller only, so a check writes it too.
@@ -74,7 +85,7 @@ class ActionModule(ActionBase):
         """A rollout's batch has ended: adds it to the batches so far, which it keeps as the fact
         fchba_batches with the rows of their hosts as fchba_batch_rows, and says what the batch
         did and whether its failures stop the rollout."""
-        hostvars = task_vars["hostvars"]
+        hostvars = _Untemplated(task_vars["hostvars"])
         everyone = task_vars["ansible_play_hosts_all"]
         mine = hostvars["localhost"]
         earlier = list(mine.get("fchba_batches") or [])
