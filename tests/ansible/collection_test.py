@@ -842,6 +842,14 @@ class PathTrust(unittest.TestCase):
                                            "owned by another user" % (self.dir, self.dir))
         self.assertTrue(os.path.exists(os.path.join(self.dir, "o", "root", "pkg", "kept")))
 
+    def test_a_check_makes_nothing_in_a_folder_it_cannot_trust(self):
+        self.tree([("o", 0o755, OTHER_USER)])
+        with self.assertRaises(fchba_trust.Untrusted) as e:
+            fchba_stage.CheckCopy(os.path.join(self.dir, "o", "root", "pkg"))
+        self.assertEqual(str(e.exception), "package root %s/o/root cannot be used: %s/o is "
+                                           "owned by another user" % (self.dir, self.dir))
+        self.assertEqual(os.listdir(os.path.join(self.dir, "o")), [])
+
 
 class RunsWhatWasJudged(unittest.TestCase):
     """The run goes through the folders opened when they were judged, not through the path."""

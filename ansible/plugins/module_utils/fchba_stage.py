@@ -194,8 +194,8 @@ class CheckCopy(object):
         top = root
         while not os.path.lexists(top):
             self.made, top = top, os.path.dirname(top)
-        if self.made:
-            os.makedirs(root, 0o700)
+        # Judged before anything is made in it, as stage() judges it (fchba_trust.Untrusted).
+        os.close(fchba_trust.open_folder(root, "package root %s" % root, create=True))
         self.scratch = tempfile.mkdtemp(prefix=".check-", dir=root)
         self.folder = os.path.join(self.scratch, os.path.basename(package.rstrip("/")))
 

@@ -450,10 +450,10 @@ class Staging(object):
         if not digest:
             return
         if archive:
-            if self.check_mode:
-                self.scratch = fchba_stage.CheckCopy(self.folder)
-                self.folder = self.scratch.folder
             try:
+                if self.check_mode:
+                    self.scratch = fchba_stage.CheckCopy(self.folder)
+                    self.folder = self.scratch.folder
                 fchba_stage.stage(archive, self.params["_archive_sha256"] or "", self.folder)
             except fchba_trust.Untrusted as e:
                 self.result.fail(str(e))
