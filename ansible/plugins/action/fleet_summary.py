@@ -68,6 +68,8 @@ class ActionModule(ActionBase):
         rows = args.get("rows") or []
         if args.get("batch"):
             rows = self._batch(result, args, task_vars)
+        elif args.get("hosts") is not None:
+            rows = fchba_summary.fleet_rows(_Untemplated(task_vars["hostvars"]), args["hosts"])
         folder = os.path.expanduser(to_text(args.get("dest") or "."))
         files, written = [], []
         try:

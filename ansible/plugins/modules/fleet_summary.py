@@ -17,13 +17,22 @@ description:
     C(fleet-rollout.csv) and C(fleet-rollout.html) (I(kind=rollout)), into a folder on the
     controller, each file replaced whole. A file that holds the summary already is not
     rewritten. It runs on the controller only, in check mode too.
-  - The rows come from the filters C(fchba.update.fleet_rows) and C(fchba.update.rollout_rows).
+  - The rows come from the filters C(fchba.update.fleet_rows) and C(fchba.update.rollout_rows),
+    or the action makes them itself (C(hosts), C(batch)).
 options:
   rows:
-    description: The summary rows; not with C(batch).
+    description: The summary rows; not with C(batch) or C(hosts).
     type: list
     elements: dict
     default: []
+  hosts:
+    description:
+      - With I(kind=check), the hosts whose C(fchba_result) the action makes the rows of
+        itself, as C(fchba.update.fleet_rows) does, reading each host's stored result as it
+        is; instead of C(rows).
+    type: list
+    elements: str
+    version_added: "3.0.0"
   batch:
     description:
       - With I(kind=rollout), in a play with C(serial) after each batch; the action makes the
@@ -70,6 +79,12 @@ author:
 
 EXAMPLES = r"""
 - name: Write the summary of a check
+  fchba.update.fleet_summary:
+    hosts: "{{ ansible_play_hosts_all }}"
+    dest: /srv/fchba/reports
+  run_once: true
+
+- name: The same summary from rows made in the playbook
   fchba.update.fleet_summary:
     rows: "{{ hostvars | fchba.update.fleet_rows(ansible_play_hosts_all) }}"
     dest: /srv/fchba/reports
@@ -127,6 +142,7 @@ def main():
     # The action does the work; this only answers a run of the module on its own.
     module = AnsibleModule(argument_spec=dict(
         rows=dict(type="list", elements="dict", default=[]),
+        hosts=dict(type="list", elements="str"),
         batch=dict(type="bool", default=False),
         max_fail_percentage=dict(type="float", default=0),
         write=dict(type="bool", default=True),
