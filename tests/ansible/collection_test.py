@@ -918,6 +918,16 @@ class DetachedJob(unittest.TestCase):
         with self.assertRaises(fchba_job.Lost):
             fchba_job.wait(self.root, job, 1)
 
+    def test_a_wait_in_the_run_that_started_the_job_wakes_as_it_ends(self):
+        job = self.start()
+        self.release()
+        started = time.monotonic()
+        # Looks far apart: only the wrapper's end can wake the wait this early.
+        with mock.patch.object(fchba_job, "_LOOK", 30):
+            run = fchba_job.wait(self.root, job, 60)
+        self.assertEqual(run.rc, 1)
+        self.assertLess(time.monotonic() - started, 10)
+
     def test_neither_a_live_job_nor_a_result_is_lost(self):
         def killed(job):
             with open(os.path.join(self.package, "started")) as f:

@@ -18,7 +18,9 @@ The contract between the module run that starts a job and the later ones that wa
   the program itself does while it flashes, so that a service stop, which signals every
   process, still leaves the result. Then the wrapper ends.
 - wait() returns the result once it is there and removes it: a result is taken once. It
-  returns None while the wrapper still lives after the given time. It raises Lost when there
+  returns None while the wrapper still lives after the given time. It looks every 0.1 s; in
+  the process that started the job it also wakes as the wrapper ends, through a pipe whose
+  write end only the wrapper holds. It raises Lost when there
   is neither a live wrapper nor a result (the job was killed outright, or its files were
   removed); what the run did is then in the host's component log and history.
 """
@@ -30,6 +32,7 @@ __metaclass__ = type
 import errno
 import json
 import os
+import select
 import signal
 import time
 import uuid
@@ -46,6 +49,8 @@ PARTIAL = ".part"
 # What a stop sends; the wrapper outlives them until the result is written.
 STOPS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 _LOOK = 0.1
+# Per job this process started: the read end of the pipe its wrapper holds until it ends.
+_ENDS = {}
 
 
 class Lost(Exception):
@@ -134,18 +139,23 @@ def start(argv, package, root):
         raise
     job = uuid.uuid4().hex
     wait_for, ready = os.pipe()
+    # Not inherited by the program: os.pipe() makes both ends close on exec.
+    ended, ends = os.pipe()
     child = os.fork()
     if child:
         program.close()
         os.close(jobs)
         os.close(ready)
+        os.close(ends)
         # The wrapper closes its end once ID.running is written, or when it ends before that.
         os.read(wait_for, 1)
         os.close(wait_for)
         os.waitpid(child, 0)
+        _ENDS[job] = ended
         return job
     try:
         os.close(wait_for)
+        os.close(ended)
         os.setsid()
         for signum in STOPS:
             signal.signal(signum, _note)
@@ -192,16 +202,35 @@ def wait(root, job, seconds):
         while True:
             run = _take(jobs, job)
             if run is not None:
+                _forget(job)
                 return run
             if not _lives(jobs, job):
+                _forget(job)
                 # It may have written the result just now, and ended.
                 run = _take(jobs, job)
                 if run is not None:
                     return run
                 _remove(jobs, job + RUNNING)
                 raise Lost(job)
-            if time.monotonic() >= deadline:
+            now = time.monotonic()
+            if now >= deadline:
                 return None
-            time.sleep(_LOOK)
+            _pause(job, min(_LOOK, deadline - now))
     finally:
         os.close(jobs)
+
+
+def _pause(job, seconds):
+    """Until the next look; shorter when this process started the job and its wrapper ends."""
+    ended = _ENDS.get(job)
+    if ended is None:
+        time.sleep(seconds)
+    elif select.select([ended], [], [], seconds)[0]:
+        # The wrapper has ended: from now on its files say all there is.
+        _forget(job)
+
+
+def _forget(job):
+    ended = _ENDS.pop(job, None)
+    if ended is not None:
+        os.close(ended)
