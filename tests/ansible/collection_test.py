@@ -297,6 +297,14 @@ class Rollout(unittest.TestCase):
         self.assertEqual([(r["host"], r["batch"], r["done"]) for r in rows], [
             ("h1", 1, "flashed"), ("h2", 2, "nothing to do"), ("h3", "", "not reached")])
 
+    def test_a_rollout_takes_only_its_own_run_s_earlier_batches(self):
+        kept = {"fchba_rollout_run": "ansible-local-1", "fchba_batches": [["h1"]],
+                "fchba_batch_rows": {"h1": {"host": "h1", "done": "flashed"}}}
+        self.assertEqual(fleet_summary.rollout_so_far(kept, "ansible-local-1"),
+                         ([["h1"]], {"h1": {"host": "h1", "done": "flashed"}}))
+        for facts in (kept, {}):
+            self.assertEqual(fleet_summary.rollout_so_far(facts, "ansible-local-2"), ([], {}))
+
     def test_check_mode_says_what_would_be_done(self):
         hostvars = {"h1": {"fchba_result": {"changed": True, "rc": 3, "upgrade_due": True,
                                             "devices": []}}}

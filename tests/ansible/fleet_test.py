@@ -485,10 +485,13 @@ def run_flow(fleet, source, build, work):
     check([(row[1], row[-1]) for row in pending] == [
         ("reboot pending", "2026-12-18T22:47:16Z"), ("up to date", "2026-12-18T22:47:16Z")],
         "the summary says reboot pending and when h1 was flashed: %s" % pending)
-    # A batch of three with one failure is within 40 %: the rollout goes on to h7.
+    # A batch of three with one failure is within 40 %: the rollout goes on to h7. This and
+    # the next rollout keep facts in a cache that outlives a run, as many controllers do.
+    cache = {"ANSIBLE_CACHE_PLUGIN": "jsonfile",
+             "ANSIBLE_CACHE_PLUGIN_CONNECTION": os.path.join(work, "fact-cache")}
     rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", "-e", SERIAL, "-e",
                                         "fchba_max_fail_percentage=40",
-                                        "fchba.update.fleet_update"])
+                                        "fchba.update.fleet_update"], cache)
     check(rc == 2 and "h7" in results(doc, TASK) and
           [len(flashes(h)) for h in (due, qlogic, brocade, due2)] == [1, 2, 2, 1],
           "a tolerated failure goes on, and nothing pending is flashed again: %s %s" % (
@@ -499,10 +502,16 @@ def run_flow(fleet, source, build, work):
           done.get("h7", ("", ""))[1] == "failed",
           "the rollout rows say reboot pending and reach h7: %s" % done)
     rc, doc, _ = playbook(fleet, work, ["-i", "fleet.ini", settled[0], settled[1],
-                                        "fchba.update.fleet_update"])
+                                        "fchba.update.fleet_update"], cache)
     check(rc == 0 and set(changes(doc).values()) == {0},
           "a second rollout with nothing to do changes nothing: %s %s" % (
               changes(doc), failed_tasks(doc)))
+    with open(os.path.join(work, "fleet-rollout.csv")) as f:
+        again = dict((row[0], (row[1], row[4])) for row in list(csv.reader(f))[1:])
+    # Five hosts in the default batches: one each.
+    check(again == dict((h, (str(n), "nothing to do"))
+                        for n, h in enumerate(settled[1].split(","), 1)),
+          "the second rollout's rows are its own, not the cached run's: %s" % again)
     stamps = []
     for _ in range(2):
         playbook(fleet, work, ["-i", "fleet.ini", settled[0], settled[1],

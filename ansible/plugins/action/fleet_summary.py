@@ -10,6 +10,7 @@ __metaclass__ = type
 import os
 import tempfile
 
+from ansible import constants as C
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_bytes, to_text
 from ansible.plugins.action import ActionBase
@@ -89,11 +90,10 @@ class ActionModule(ActionBase):
         did and whether its failures stop the rollout."""
         hostvars = _Untemplated(task_vars["hostvars"])
         everyone = task_vars["ansible_play_hosts_all"]
-        mine = hostvars["localhost"]
-        earlier = list(mine.get("fchba_batches") or [])
-        # The rows of earlier batches do not change, and reading them again would cost a look-up
-        # of every earlier host's variables in every batch.
-        known = dict(mine.get("fchba_batch_rows") or {})
+        # The run's private temporary folder names this run: a fact cache that outlives runs
+        # keeps the facts of an earlier one, which are not this rollout's.
+        run = os.path.basename(C.DEFAULT_LOCAL_TMP)
+        earlier, known = fchba_summary.rollout_so_far(hostvars["localhost"], run)
         seen = set(host for hosts in earlier for host in hosts)
         # The batch's active hosts, and those that failed in it, which are no longer active.
         active = set(task_vars["ansible_play_hosts"])
@@ -106,7 +106,8 @@ class ActionModule(ActionBase):
         known.update((row["host"], row) for row in done)
         failed = len([row for row in done if row["done"] == fchba_summary.FAILED])
         share = float(args.get("max_fail_percentage") or 0)
-        result.update(ansible_facts=dict(fchba_batches=batches, fchba_batch_rows=known),
+        result.update(ansible_facts=dict(fchba_batches=batches, fchba_batch_rows=known,
+                                         fchba_rollout_run=run),
                       lines=fchba_summary.rollout_lines(done),
                       stop=bool(batch) and failed * 100.0 > share * len(batch))
         return rows

@@ -133,6 +133,9 @@ ansible_facts:
     fchba_batch_rows:
       description: The rows of the hosts of those batches, by host name (see C(fchba.update.rollout_rows)).
       type: dict
+    fchba_rollout_run:
+      description: The run these batches belong to; facts of another run (a fact cache keeps them) are not taken for this rollout's.
+      type: str
 """
 
 from ansible.module_utils.basic import AnsibleModule

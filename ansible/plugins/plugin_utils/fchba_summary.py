@@ -141,6 +141,15 @@ def _firmware(result):
                      for r in _image_rows(result or {}))
 
 
+def rollout_so_far(facts, run):
+    """(batches, rows by host) that the earlier batches of the rollout named run kept in
+    facts; none when the facts are another run's, which a fact cache that outlives runs
+    keeps."""
+    if facts.get("fchba_rollout_run") != run:
+        return [], {}
+    return list(facts.get("fchba_batches") or []), dict(facts.get("fchba_batch_rows") or {})
+
+
 def rollout_rows(hostvars, hosts, batches, check_mode=False, known=None):
     """One row per host of a rollout, by host name; batches is the list of the batches that
     ran, each a list of host names; in check mode nothing was flashed. known holds the rows
