@@ -18,11 +18,11 @@ The contract between the module run that starts a job and the later ones that wa
   the program itself does while it flashes, so that a service stop, which signals every
   process, still leaves the result. Then the wrapper ends.
 - wait() returns the result once it is there and removes it: a result is taken once. It
-  returns None while the wrapper still lives after the given time. It looks every 0.1 s; in
-  the process that started the job it also wakes as the wrapper ends, through a pipe whose
-  write end only the wrapper holds. It raises Lost when there
+  returns None while the wrapper still lives after the given time. It raises Lost when there
   is neither a live wrapper nor a result (the job was killed outright, or its files were
-  removed); what the run did is then in the host's component log and history.
+  removed); what the run did is then in the host's component log and history. It looks every
+  0.1 s; in the process that started the job it also wakes as the wrapper ends, through a
+  pipe whose write end only the wrapper holds.
 """
 
 from __future__ import absolute_import, division, print_function
