@@ -28,6 +28,8 @@ os.symlink(os.path.join(SOURCE, "ansible"),
 sys.path.insert(0, COLLECTIONS)
 
 from ansible_collections.fchba.update.plugins.plugin_utils import fchba_summary as fleet_summary  # noqa: E402
+# What the action imports from the collection, imported here the plain way first.
+from ansible_collections.fchba.update.plugins.plugin_utils import fchba_files  # noqa: E402,F401
 from ansible_collections.fchba.update.plugins.module_utils import (  # noqa: E402
     fchba_exit,
     fchba_history,
@@ -288,8 +290,7 @@ class Rollout(unittest.TestCase):
                     raise AssertionError("variables of %s read again" % host)
                 return dict.__getitem__(self, host)
 
-        earlier = {"h1": dict(fleet_summary.rollout_rows({"h1": {}}, ["h1"], [["h1"]])[0],
-                              batch=1, done="flashed")}
+        earlier = {"h1": {"host": "h1", "batch": 1, "done": "flashed"}}
         hostvars = Once(h2={"fchba_result": {"rc": 3, "upgrade_due": False, "devices": [
             device("A", "P", ("Firmware", "2", "2", "none"))]}})
         rows = fleet_summary.rollout_rows(hostvars, ["h1", "h2", "h3"], [["h1"], ["h2"]],

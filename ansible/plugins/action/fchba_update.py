@@ -17,6 +17,7 @@ from ansible import constants as C
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_text
 from ansible.plugins.action import ActionBase
+from ansible_collections.fchba.update.plugins.plugin_utils import fchba_files
 from ansible_collections.fchba.update.plugins.module_utils.fchba_stage import (
     SUMS, Refused, parse_sums, sha256_bytes, sha256_file)
 
@@ -110,15 +111,9 @@ def _note(path, stamps):
     """Writes the note whole, so a host's worker never reads half of one; a note that cannot
     be written only costs the next host a read of the package."""
     try:
-        fd, partial = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".fchba-")
+        fchba_files.replace(path, json.dumps(stamps).encode("ascii"), 0o600)
     except (IOError, OSError):
-        return
-    try:
-        with os.fdopen(fd, "w") as f:
-            json.dump(stamps, f)
-        os.rename(partial, path)
-    except (IOError, OSError):
-        os.remove(partial)
+        pass
 
 
 class ActionModule(ActionBase):

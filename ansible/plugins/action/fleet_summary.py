@@ -8,13 +8,12 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import os
-import tempfile
 
 from ansible import constants as C
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.text.converters import to_bytes, to_text
 from ansible.plugins.action import ActionBase
-from ansible_collections.fchba.update.plugins.plugin_utils import fchba_summary
+from ansible_collections.fchba.update.plugins.plugin_utils import fchba_files, fchba_summary
 
 KINDS = {
     "check": ("fleet-summary", fchba_summary.fleet_csv, fchba_summary.fleet_html),
@@ -32,16 +31,7 @@ def write(path, text):
                 return False
     except (IOError, OSError):
         pass
-    folder = os.path.dirname(path) or "."
-    fd, partial = tempfile.mkstemp(prefix=".fleet-", dir=folder)
-    try:
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-        os.chmod(partial, 0o644)
-        os.rename(partial, path)
-    except BaseException:
-        os.remove(partial)
-        raise
+    fchba_files.replace(path, data, 0o644)
     return True
 
 

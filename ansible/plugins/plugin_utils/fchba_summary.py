@@ -163,11 +163,10 @@ def rollout_rows(hostvars, hosts, batches, check_mode=False, known=None):
     for host in hosts:
         if host in known:
             rows.append(dict(known[host]))
-        elif host in batch_of:
-            # A host's variables cost a look-up each: only the hosts of batches that ran.
-            rows.append(_rollout_row(host, hostvars[host], batch_of[host], check_mode))
-        else:
-            rows.append(dict(_blank(ROLLOUT_COLUMNS), host=host, done=NOT_REACHED))
+            continue
+        # A host's variables cost a look-up each: the hosts of later batches need none.
+        facts = hostvars[host] if host in batch_of else {}
+        rows.append(_rollout_row(host, facts, batch_of.get(host), check_mode))
     return sorted(rows, key=lambda r: _natural(r["host"]))
 
 
